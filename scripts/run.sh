@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The main job: builds the native tree and the Windows deliverables.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/prereqs.sh
+jobs=$(nproc)
+mkdir -p build
+for tree in native win64; do
+  cmake --preset "$tree" >"build/$tree-configure.log" 2>&1 || { cat "build/$tree-configure.log"; exit 1; }
+  cmake --build --preset "$tree" -j "$jobs"
+done
