@@ -1,0 +1,120 @@
+#include "audiofile/rate_converter.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tl {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+struct Step {
+    std::size_t first;  // input index of tap 0, relative to the margin start
+    int phase;
+};
+
+// `last` bounds the index so that a caller's wrong count can never read past the margins.
+Step stepAt(std::size_t n, double ratio, std::size_t last) {
+    const double p = static_cast<double>(n) * ratio;
+    const double whole = std::floor(p);
+    const int phase = std::min(static_cast<int>((p - whole) * converterPhases), converterPhases - 1);
+    return {std::min(static_cast<std::size_t>(whole), last), phase};
+}
+
+// Two output frames per register: lanes (left n, right n, left n+1, right n+1). Each lane adds its
+// 32 products in tap order, exactly as the scalar sum would.
+inline __m128 loadPairs(const float* a, const float* b) {
+    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(b));
+}
+
+inline void storePairs(__m128 v, StereoFrame* a, StereoFrame* b) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(a), v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(b), v);
+}
+
+}  // namespace
+
+void ConverterInput::fillMargins() {
+    const StereoFrame first = frames_[converterLead];
+    const StereoFrame last = frames_[converterLead + count_ - 1];
+    std::fill(frames_.begin(), frames_.begin() + converterLead, first);
+    std::fill(frames_.begin() + static_cast<std::ptrdiff_t>(converterLead + count_), frames_.end(), last);
+}
+
+std::vector<float> buildConverterTaps(double ratio) {
+    std::vector<float> taps(static_cast<std::size_t>(converterPhases) * converterTaps);
+    const double cutoff = 0.97 * std::min(1.0 / ratio, 1.0);
+    for (int k = 0; k < converterPhases; ++k) {
+        float* phase = taps.data() + static_cast<std::size_t>(k) * converterTaps;
+        double sum = 0.0;
+        for (int l = 0; l < converterTaps; ++l) {
+            const double t = static_cast<double>(l - 15) - k / 512.0;
+            const double x = pi * t;
+            const double y = cutoff * x;
+            const double sinc = y == 0.0 ? 1.0 : std::sin(y) / y;
+            phase[l] = static_cast<float>(((0.5 + 0.5 * std::cos(x / 16.0)) * cutoff) * sinc);
+            sum += phase[l];
+        }
+        const float gain = static_cast<float>(sum);
+        for (int l = 0; l < converterTaps; ++l) phase[l] /= gain;
+    }
+    return taps;
+}
+
+void convertTo48k(ConverterInput& input, double ratio, StereoFrame* output, std::size_t outputCount) {
+    input.fillMargins();
+    const std::vector<float> taps = buildConverterTaps(ratio);
+    // Each tap stored twice so that one 64-bit load gives the pair that scales a stereo frame.
+    std::vector<float> pairedTaps(taps.size() * 2);
+    for (std::size_t i = 0; i < taps.size(); ++i) pairedTaps[2 * i] = pairedTaps[2 * i + 1] = taps[i];
+
+    // data() - lead is the clamped frame for index -15; a step's `first` indexes from there.
+    const float* in = reinterpret_cast<const float*>(input.data() - converterLead);
+    const float* tapBase = pairedTaps.data();
+    auto tapsOf = [&](const Step& s) {
+        return tapBase + 2 * converterTaps * static_cast<std::size_t>(s.phase);
+    };
+    auto framesOf = [&](const Step& s) { return in + 2 * s.first; };
+
+    constexpr std::size_t group = 8;
+    std::size_t n = 0;
+    for (; n + group <= outputCount; n += group) {
+        const float* t[group];
+        const float* x[group];
+        for (std::size_t g = 0; g < group; ++g) {
+            const Step s = stepAt(n + g, ratio, input.count());
+            t[g] = tapsOf(s);
+            x[g] = framesOf(s);
+        }
+        __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps(),
+               acc3 = _mm_setzero_ps();
+        for (int l = 0; l < converterTaps; ++l) {
+            const int o = 2 * l;
+            acc0 = _mm_add_ps(acc0, _mm_mul_ps(loadPairs(t[0] + o, t[1] + o), loadPairs(x[0] + o, x[1] + o)));
+            acc1 = _mm_add_ps(acc1, _mm_mul_ps(loadPairs(t[2] + o, t[3] + o), loadPairs(x[2] + o, x[3] + o)));
+            acc2 = _mm_add_ps(acc2, _mm_mul_ps(loadPairs(t[4] + o, t[5] + o), loadPairs(x[4] + o, x[5] + o)));
+            acc3 = _mm_add_ps(acc3, _mm_mul_ps(loadPairs(t[6] + o, t[7] + o), loadPairs(x[6] + o, x[7] + o)));
+        }
+        storePairs(acc0, output + n, output + n + 1);
+        storePairs(acc1, output + n + 2, output + n + 3);
+        storePairs(acc2, output + n + 4, output + n + 5);
+        storePairs(acc3, output + n + 6, output + n + 7);
+    }
+    for (; n < outputCount; ++n) {
+        const Step s = stepAt(n, ratio, input.count());
+        const float* tap = tapsOf(s);
+        const float* x = framesOf(s);
+        float left = 0.0f, right = 0.0f;
+        for (int l = 0; l < converterTaps; ++l) {
+            left += tap[2 * l] * x[2 * l];
+            right += tap[2 * l + 1] * x[2 * l + 1];
+        }
+        output[n] = {left, right};
+    }
+}
+
+}  // namespace tl
