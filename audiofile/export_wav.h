@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/loop.h"
@@ -11,18 +12,24 @@ namespace tl {
 inline constexpr std::uint32_t ditherStart = 6481;
 inline constexpr std::size_t exportHeaderBytes = 44;
 
-// Appends 24-bit little-endian samples with triangular dither of +-0.95 LSB. The counter is
-// advanced for every sample, silent ones included, so that the noise depends only on the position.
+// Writes 24-bit little-endian samples with triangular dither of +-0.95 LSB, one after the other
+// into a buffer sized in advance. The counter is advanced for every sample, silent ones included,
+// so that the noise depends only on the sample's position.
 class Pcm24DitherWriter {
   public:
-    Pcm24DitherWriter(std::uint32_t& ditherCounter, std::vector<std::uint8_t>& bytes)
-        : counter_(ditherCounter), bytes_(bytes) {}
-    // A sample in the nominal range -1..1; values beyond it clip, NaN is written as 0.
+    Pcm24DitherWriter(std::uint32_t& ditherCounter, std::span<std::uint8_t> out)
+        : counter_(ditherCounter), out_(out) {}
+    // A sample in the nominal range -1..1 as the next 3 bytes; values beyond it clip, NaN is
+    // written as 0. Nothing is written once the buffer is full.
     void put(float sample);
+    // The same as putting each sample in turn, four at a time.
+    void put(std::span<const float> samples);
+    std::size_t written() const { return position_; }
 
   private:
     std::uint32_t& counter_;
-    std::vector<std::uint8_t>& bytes_;
+    std::span<std::uint8_t> out_;
+    std::size_t position_ = 0;
 };
 
 // The complete file of the loop's N frames: a 44-byte header and 6 N bytes of audio. `mix` is the

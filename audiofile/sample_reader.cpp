@@ -1,5 +1,7 @@
 #include "audiofile/sample_reader.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -192,11 +194,59 @@ inline float decodeSample(const std::uint8_t* p) {
     }
 }
 
+// Stores four decoded samples: two stereo frames, or four mono frames with equal channels.
+template <int Channels>
+inline void storeSamples(__m128 v, StereoFrame* out) {
+    float* f = reinterpret_cast<float*>(out);
+    if constexpr (Channels == 2) {
+        _mm_storeu_ps(f, v);
+    } else {
+        _mm_storeu_ps(f, _mm_unpacklo_ps(v, v));
+        _mm_storeu_ps(f + 4, _mm_unpackhi_ps(v, v));
+    }
+}
+
+// The common little-endian 16- and 24-bit integers, four samples per step, with the same exact
+// conversion as decodeSample. Returns the frames done; it stops while 16 bytes can still be
+// loaded, leaving the rest to the scalar loop.
+template <int Bytes, int Channels>
+std::size_t decodeLittleIntegers(const std::uint8_t* bytes, std::size_t frames, StereoFrame* out) {
+    constexpr std::size_t groupFrames = 4 / Channels;
+    constexpr std::size_t groupBytes = 4 * Bytes;
+    const std::size_t totalBytes = frames * Bytes * Channels;
+    std::size_t done = 0;
+    if constexpr (Bytes == 3) {
+        const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        const __m128 scale = _mm_set1_ps(0x1p-23f);
+        for (std::size_t at = 0; at + 16 <= totalBytes && done + groupFrames <= frames; at += groupBytes) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i ints = _mm_srai_epi32(_mm_shuffle_epi8(raw, spread), 8);
+            storeSamples<Channels>(_mm_mul_ps(_mm_cvtepi32_ps(ints), scale), out + done);
+            done += groupFrames;
+        }
+    } else if constexpr (Bytes == 2) {
+        const __m128 scale = _mm_set1_ps(0x1p-15f);
+        for (std::size_t at = 0; at + 16 <= totalBytes; at += 16) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i low = _mm_cvtepi16_epi32(raw);
+            const __m128i high = _mm_cvtepi16_epi32(_mm_srli_si128(raw, 8));
+            storeSamples<Channels>(_mm_mul_ps(_mm_cvtepi32_ps(low), scale), out + done);
+            storeSamples<Channels>(_mm_mul_ps(_mm_cvtepi32_ps(high), scale), out + done + groupFrames);
+            done += 2 * groupFrames;
+        }
+    }
+    return done;
+}
+
 // Decodes `frames` frames; false when a float sample is not finite.
 template <int Bytes, bool Little, Encoding E, int Channels>
 bool decodeBlock(const std::uint8_t* bytes, std::size_t frames, StereoFrame* out) {
+    std::size_t i = 0;
+    if constexpr (Little && E == Encoding::Signed && (Bytes == 2 || Bytes == 3))
+        i = decodeLittleIntegers<Bytes, Channels>(bytes, frames, out);
+    bytes += i * Bytes * Channels;
     bool finite = true;
-    for (std::size_t i = 0; i < frames; ++i) {
+    for (; i < frames; ++i) {
         const float left = decodeSample<Bytes, Little, E>(bytes);
         const float right = Channels == 2 ? decodeSample<Bytes, Little, E>(bytes + Bytes) : left;
         bytes += Bytes * Channels;

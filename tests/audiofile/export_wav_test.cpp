@@ -194,3 +194,50 @@ TEST(ExportWav, PartialMixBlendsWetAndDry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pcm24DitherWriter, BlockEqualsSampleBySample) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> samples = {0.0f,
+                                  -0.0f,
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  inf,
+                                  -inf,
+                                  1.0f,
+                                  -1.0f,
+                                  1.0000001f,
+                                  0.5f / 8388607.0f,
+                                  -0.5f / 8388607.0f,
+                                  1e-30f,
+                                  3.0f};
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        samples.push_back(static_cast<float>(static_cast<std::int32_t>(x)) * 0x1p-31f * 1.1f);
+    }
+    for (const std::size_t count : {samples.size(), std::size_t{7}, std::size_t{3}}) {
+        std::vector<std::uint8_t> one(3 * count), block(3 * count);
+        std::uint32_t c1 = 6481, c2 = 6481;
+        tl::Pcm24DitherWriter single(c1, one), blocks(c2, block);
+        for (std::size_t i = 0; i < count; ++i) single.put(samples[i]);
+        blocks.put(std::span<const float>(samples.data(), count));
+        EXPECT_EQ(one, block) << count;
+        EXPECT_EQ(c1, c2);
+        EXPECT_EQ(c1, 6481u + static_cast<std::uint32_t>(count) * 0x3C6EF372u);
+    }
+}
+
+TEST(Pcm24DitherWriter, StopsWritingWhenFullButKeepsCounting) {
+    std::vector<std::uint8_t> out(7, 0xEE);
+    std::uint32_t counter = 6481;
+    tl::Pcm24DitherWriter writer(counter, std::span<std::uint8_t>(out).first(6));
+    const float three[] = {0.1f, 0.2f, 0.3f};
+    writer.put(three);
+    writer.put(0.4f);
+    EXPECT_EQ(writer.written(), 6u);
+    EXPECT_EQ(out[6], 0xEE);
+    EXPECT_EQ(counter, 6481u + 4u * 0x3C6EF372u);
+}
+
+}  // namespace

@@ -112,21 +112,35 @@ TEST(SampleReader, FrameCountsAndTruncation) {
     }
 }
 
+// Two's complement little-endian integer of `bytes` bytes.
+std::int32_t intAt(const std::uint8_t* p, int bytes) {
+    std::uint32_t u = 0;
+    for (int b = 0; b < bytes; ++b) u |= std::uint32_t{p[b]} << (8 * b + 8 * (4 - bytes));
+    return static_cast<std::int32_t>(u) >> (8 * (4 - bytes));
+}
+
 TEST(SampleReader, FileAt48kHzPassesUnchanged) {
-    const Bytes samples = fixture::sineInts(48000, 2, 48000, 24, false, 997.0, 0.9);
-    const tl::SourceRef s = read(fixture::wavFile({.channels = 2, .rate = 48000, .bits = 24}, samples));
-    ASSERT_TRUE(s);
-    ASSERT_EQ(s->frames.size(), 48000u);
-    bool exact = true;
-    for (std::size_t i = 0; i < 48000 && exact; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            const std::uint8_t* p = &samples[(i * 2 + c) * 3];
-            const std::int32_t v = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) | (p[2] << 24)) >> 8;
-            const float expected = static_cast<float>(v) / 8388608.0f;
-            exact &= (c == 0 ? s->frames[i].left : s->frames[i].right) == expected;
+    // Odd frame counts leave a tail after the four-sample steps of every 16 KiB block.
+    for (const int channels : {1, 2}) {
+        for (const int bits : {16, 24, 32}) {
+            const std::size_t frames = 48001;
+            const Bytes samples = fixture::sineInts(frames, channels, 48000, bits, false, 997.0, 0.9);
+            const tl::SourceRef s = read(fixture::wavFile(
+                {.channels = std::uint16_t(channels), .rate = 48000, .bits = std::uint16_t(bits)}, samples));
+            ASSERT_TRUE(s);
+            ASSERT_EQ(s->frames.size(), frames);
+            const int bytes = bits / 8;
+            const float scale = std::ldexp(1.0f, bits - 1);
+            bool exact = true;
+            for (std::size_t i = 0; i < frames; ++i) {
+                const std::uint8_t* p = &samples[i * channels * bytes];
+                const float left = static_cast<float>(intAt(p, bytes)) / scale;
+                const float right = static_cast<float>(intAt(p + (channels - 1) * bytes, bytes)) / scale;
+                exact &= s->frames[i].left == left && s->frames[i].right == right;
+            }
+            EXPECT_TRUE(exact) << channels << " channels, " << bits << " bits";
         }
     }
-    EXPECT_TRUE(exact);
 }
 
 TEST(SampleReader, ConversionMatchesPlainFilterBitForBit) {
