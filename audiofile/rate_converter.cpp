@@ -92,12 +92,29 @@ void convertTo48k(ConverterInput& input, double ratio, StereoFrame* output, std:
         }
         __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps(),
                acc3 = _mm_setzero_ps();
-        for (int l = 0; l < converterTaps; ++l) {
-            const int o = 2 * l;
-            acc0 = _mm_add_ps(acc0, _mm_mul_ps(loadPairs(t[0] + o, t[1] + o), loadPairs(x[0] + o, x[1] + o)));
-            acc1 = _mm_add_ps(acc1, _mm_mul_ps(loadPairs(t[2] + o, t[3] + o), loadPairs(x[2] + o, x[3] + o)));
-            acc2 = _mm_add_ps(acc2, _mm_mul_ps(loadPairs(t[4] + o, t[5] + o), loadPairs(x[4] + o, x[5] + o)));
-            acc3 = _mm_add_ps(acc3, _mm_mul_ps(loadPairs(t[6] + o, t[7] + o), loadPairs(x[6] + o, x[7] + o)));
+        // Upsampling mostly advances one input frame per output frame: then the two frames of a
+        // register read neighbouring input windows, and one 16-byte load serves both.
+        const bool neighbours = x[1] == x[0] + 2 && x[3] == x[2] + 2 && x[5] == x[4] + 2 && x[7] == x[6] + 2;
+        if (neighbours) {
+            for (int l = 0; l < converterTaps; ++l) {
+                const int o = 2 * l;
+                acc0 = _mm_add_ps(acc0, _mm_mul_ps(loadPairs(t[0] + o, t[1] + o), _mm_loadu_ps(x[0] + o)));
+                acc1 = _mm_add_ps(acc1, _mm_mul_ps(loadPairs(t[2] + o, t[3] + o), _mm_loadu_ps(x[2] + o)));
+                acc2 = _mm_add_ps(acc2, _mm_mul_ps(loadPairs(t[4] + o, t[5] + o), _mm_loadu_ps(x[4] + o)));
+                acc3 = _mm_add_ps(acc3, _mm_mul_ps(loadPairs(t[6] + o, t[7] + o), _mm_loadu_ps(x[6] + o)));
+            }
+        } else {
+            for (int l = 0; l < converterTaps; ++l) {
+                const int o = 2 * l;
+                acc0 = _mm_add_ps(acc0,
+                                  _mm_mul_ps(loadPairs(t[0] + o, t[1] + o), loadPairs(x[0] + o, x[1] + o)));
+                acc1 = _mm_add_ps(acc1,
+                                  _mm_mul_ps(loadPairs(t[2] + o, t[3] + o), loadPairs(x[2] + o, x[3] + o)));
+                acc2 = _mm_add_ps(acc2,
+                                  _mm_mul_ps(loadPairs(t[4] + o, t[5] + o), loadPairs(x[4] + o, x[5] + o)));
+                acc3 = _mm_add_ps(acc3,
+                                  _mm_mul_ps(loadPairs(t[6] + o, t[7] + o), loadPairs(x[6] + o, x[7] + o)));
+            }
         }
         storePairs(acc0, output + n, output + n + 1);
         storePairs(acc1, output + n + 2, output + n + 3);
