@@ -44,7 +44,10 @@ std::unique_ptr<FileByteStream> FileByteStream::open(const std::filesystem::path
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::unique_ptr<FileByteStream>(new FileByteStream(reinterpret_cast<std::intptr_t>(h)));
+    LARGE_INTEGER size;
+    const std::uint64_t bytes =
+        GetFileSizeEx(h, &size) ? static_cast<std::uint64_t>(size.QuadPart) : UINT64_MAX;
+    return std::unique_ptr<FileByteStream>(new FileByteStream(reinterpret_cast<std::intptr_t>(h), bytes));
 }
 
 FileByteStream::~FileByteStream() {
@@ -75,7 +78,7 @@ std::unique_ptr<FileByteStream> FileByteStream::open(const std::filesystem::path
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<FileByteStream>(new FileByteStream(fd));
+    return std::unique_ptr<FileByteStream>(new FileByteStream(fd, static_cast<std::uint64_t>(info.st_size)));
 }
 
 FileByteStream::~FileByteStream() {

@@ -16,6 +16,9 @@ class ByteStream {
     virtual std::size_t read(void* buffer, std::size_t count) = 0;
     // Moves to an absolute offset; false when the stream cannot go there.
     virtual bool seek(std::uint64_t offset) = 0;
+    // The total length in bytes, so that a reader can tell in advance that data it would read is
+    // missing; UINT64_MAX when unknown.
+    virtual std::uint64_t size() const = 0;
 };
 
 // Reads exactly `count` bytes, calling `read` as often as it takes; false on a short read.
@@ -26,6 +29,7 @@ class MemoryByteStream final : public ByteStream {
     explicit MemoryByteStream(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::size_t read(void* buffer, std::size_t count) override;
     bool seek(std::uint64_t offset) override;
+    std::uint64_t size() const override { return bytes_.size(); }
 
   private:
     std::span<const std::uint8_t> bytes_;
@@ -43,10 +47,12 @@ class FileByteStream final : public ByteStream {
 
     std::size_t read(void* buffer, std::size_t count) override;
     bool seek(std::uint64_t offset) override;
+    std::uint64_t size() const override { return size_; }
 
   private:
-    explicit FileByteStream(std::intptr_t handle) : handle_(handle) {}
+    FileByteStream(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
     std::intptr_t handle_;
+    std::uint64_t size_;
 };
 
 }  // namespace tl

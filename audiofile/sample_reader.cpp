@@ -250,7 +250,7 @@ bool decodeBlock(const std::uint8_t* bytes, std::size_t frames, StereoFrame* out
         const float left = decodeSample<Bytes, Little, E>(bytes);
         const float right = Channels == 2 ? decodeSample<Bytes, Little, E>(bytes + Bytes) : left;
         bytes += Bytes * Channels;
-        if constexpr (E == Encoding::Float) finite &= std::isfinite(left) & std::isfinite(right);
+        if constexpr (E == Encoding::Float) finite = finite && std::isfinite(left) && std::isfinite(right);
         out[i] = {left, right};
     }
     return finite;
@@ -311,6 +311,11 @@ SourceRef readSampleFile(ByteStream& stream, std::string name) {
         f.declaredFrames != 0 && f.declaredFrames < available ? f.declaredFrames : available;
     const std::uint64_t toRead =
         std::min(static_cast<std::uint64_t>(std::ceil(keptSeconds * f.rate)) + converterExtraFrames, usable);
+
+    // A file too short for the frames to be read fails at the short read anyway; failing here
+    // spares allocating for data that is not there.
+    const std::uint64_t streamBytes = stream.size();
+    if (f.dataStart > streamBytes || toRead * frameBytes > streamBytes - f.dataStart) return nullptr;
 
     auto source = std::make_shared<Source>();
     source->name = std::move(name);

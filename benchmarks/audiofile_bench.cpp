@@ -2,6 +2,7 @@
 
 #include "audiofile/export_wav.h"
 #include "audiofile/sample_reader.h"
+#include "engine/renderer.h"
 #include "engine/source.h"
 #include "tests/audiofile/sample_fixtures.h"
 
@@ -22,21 +23,15 @@ void readThirtySeconds(benchmark::State& state, std::uint32_t rate) {
 BENCHMARK_CAPTURE(readThirtySeconds, at44100, 44100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readThirtySeconds, at48000, 48000)->Unit(benchmark::kMillisecond);
 
-// The default texture's length: 4 bars at 122 BPM, filled deterministically.
-tl::Loop defaultLengthLoop() {
-    tl::Loop loop;
-    loop.source = tl::builtInSource();
-    loop.frames.resize(377705);
-    for (std::size_t i = 0; i < loop.frames.size(); ++i)
-        loop.frames[i] = {static_cast<float>(i % 1997) / 1000.0f - 0.998f,
-                          static_cast<float>(i % 331) / 166.0f - 0.997f};
-    loop.dryLevel = 1.3f;
-    return loop;
+// The default texture: Atmospheric, 4 bars at 122 BPM, seed 271828, the built-in source.
+tl::LoopRef defaultLoop() {
+    return tl::renderTexture(tl::Settings{}, tl::builtInSource(), 1);
 }
 
 void encodeDefaultLoop(benchmark::State& state, double mix) {
-    const tl::Loop loop = defaultLengthLoop();
-    for (auto _ : state) benchmark::DoNotOptimize(tl::encodeExportWav(loop, mix, 0.78));
+    const tl::LoopRef loop = defaultLoop();
+    if (!loop) state.SkipWithError("render failed");
+    for (auto _ : state) benchmark::DoNotOptimize(tl::encodeExportWav(*loop, mix, 0.78));
 }
 BENCHMARK_CAPTURE(encodeDefaultLoop, wetOnly, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeDefaultLoop, halfDry, 0.5)->Unit(benchmark::kMillisecond);
