@@ -1,0 +1,165 @@
+#include "tools/morv-render/render_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "audiofile/export_name.h"
+#include "audiofile/export_wav.h"
+#include "audiofile/sample_reader.h"
+#include "engine/patterns.h"
+#include "engine/renderer.h"
+#include "tests/audiofile/sample_fixtures.h"
+#include "tests/audiofile/temp_folder.h"
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = cli::runRender(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+tl::SourceRef readBack(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    tl::MemoryByteStream stream(bytes);
+    return tl::readSampleFile(stream, "back.wav");
+}
+
+// Restores the current folder when the test ends.
+class InFolder {
+  public:
+    explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(previous_); }
+
+  private:
+    std::filesystem::path previous_;
+};
+
+TEST(MorvRender, DefaultRunWritesTheExportOfTheDefaultTexture) {
+    TempFolder folder;
+    Outcome r;
+    {
+        InFolder here(folder.path());
+        r = run({});
+    }
+    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+    EXPECT_TRUE(r.err.empty());
+    const tl::LoopRef loop = tl::renderTexture(tl::Settings{}, tl::builtInSource(), 1);
+    ASSERT_TRUE(loop);
+    const std::string name = tl::exportFileName(loop->settings) + ".wav";
+    EXPECT_EQ(name, "MORV TESK 1.0-Atmospheric-4b-122.00bpm-271828.wav");
+    ASSERT_EQ(folder.entries(), std::vector<std::filesystem::path>{name});
+
+    const tl::SourceRef back = readBack(folder / name);
+    ASSERT_TRUE(back) << "the reader accepts the written file";
+    EXPECT_EQ(back->frames.size(), loop->frames.size());
+    EXPECT_EQ(readBytes(folder / name), tl::encodeExportWav(*loop, 1.0, 0.78));
+    for (const char* line :
+         {"Wrote MORV TESK 1.0-Atmospheric-4b-122.00bpm-271828.wav", "Loop: 4 bars, 7.869 s, 377705 frames",
+          "Peak: ", "Sample: Glass garden", "Style: Atmospheric, tempo 122.00 BPM, seed 271828",
+          "Dry/Wet 1.000, Output 0.780 (-4.32 dB)"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+TEST(MorvRender, OptionsShapeTheTexture) {
+    TempFolder folder;
+    const std::filesystem::path sample = folder / utf8Path(u8"Klang ü.wav");
+    writeBytes(sample,
+               fixture::wavFile({.rate = 44100}, fixture::sineInts(44100, 1, 44100, 16, false, 330.0)));
+    const std::filesystem::path target = folder / utf8Path(u8"out ö.wav");
+    const Outcome r = run({"--sample", utf8(sample), "--style", "drone", "--bars=2", "--tempo", "96.504",
+                           "--seed", "7", "--dial", "GRAIN-SIZE=0.25", "--dial", "pan spread=1", "--mix",
+                           "0.5", "--output", "0.5", "-o", utf8(target)});
+    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+
+    tl::Settings expected;
+    expected.style = 3;
+    expected.dials = tl::styleDefaults[3];
+    expected.dials[1] = 0.25f;
+    expected.dials[8] = 1.0f;
+    expected.barCount = 2;
+    expected.tempo = 96.5;
+    expected.syncToHost = 0;
+    tl::setSeed(expected, 7);
+    const std::vector<std::uint8_t> sampleBytes = readBytes(sample);
+    tl::MemoryByteStream stream(sampleBytes);
+    const tl::SourceRef source = tl::readSampleFile(stream, "Klang ü.wav");
+    ASSERT_TRUE(source);
+    const tl::LoopRef loop = tl::renderTexture(expected, source, 1);
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(readBytes(target), tl::encodeExportWav(*loop, 0.5, 0.5));
+    EXPECT_NE(r.out.find("Style: Drone, tempo 96.50 BPM, seed 7"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sample: Klang \xC3\xBC.wav"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Loop: 2 bars"), std::string::npos) << r.out;
+}
+
+TEST(MorvRender, BadInputLeavesNoFileAndExits2) {
+    TempFolder folder;
+    const std::filesystem::path garbage = folder / "noise.wav";
+    writeBytes(garbage, std::vector<std::uint8_t>(4000, 0x41));
+    const std::filesystem::path silent = folder / "silent.wav";
+    writeBytes(silent, fixture::wavFile({}, std::vector<std::uint8_t>(9600, 0)));
+    const std::string out = utf8(folder / "out.wav");
+    const struct {
+        std::vector<std::string> args;
+        const char* names;  // part of the one error line
+    } cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--bars", "3"}, "--bars"},
+        {{"--bars"}, "--bars needs a value"},
+        {{"--tempo", "39.99"}, "--tempo"},
+        {{"--tempo", "fast"}, "--tempo"},
+        {{"--seed", "0"}, "--seed"},
+        {{"--seed", "1000000"}, "--seed"},
+        {{"--seed", "12.5"}, "--seed"},
+        {{"--style", "Jazz"}, "--style"},
+        {{"--dial", "Density=1.5"}, "--dial"},
+        {{"--dial", "Wobble=0.5"}, "Wobble"},
+        {{"--dial", "Density"}, "NAME=VALUE"},
+        {{"--mix", "2"}, "--mix"},
+        {{"--output", "-0.1"}, "--output"},
+        {{"--sample", utf8(garbage)}, "noise.wav"},
+        {{"--sample", utf8(silent)}, "silent.wav"},
+        {{"--sample", utf8(folder / "missing.wav")}, "missing.wav"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-o", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, cli::exitBadInput) << c.names;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.wav")) << c.names;
+    }
+    EXPECT_EQ(folder.entries().size(), 2u) << "only the two sample files";
+}
+
+TEST(MorvRender, UnwritableTargetFailsWithoutLeftovers) {
+    TempFolder folder;
+    const Outcome r = run({"-o", utf8(folder / "no such folder" / "x.wav")});
+    EXPECT_EQ(r.code, cli::exitFailed);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(MorvRender, Help) {
+    const Outcome r = run({"--help"});
+    EXPECT_EQ(r.code, cli::exitOk);
+    EXPECT_NE(r.out.find("--sample PATH"), std::string::npos);
+}
+
+}  // namespace
