@@ -205,16 +205,19 @@ std::vector<std::uint8_t> encodeExportWav(const Loop& loop, double mix, double o
     std::uint32_t ditherCounter = ditherStart;
     Pcm24DitherWriter writer(ditherCounter, std::span<std::uint8_t>(bytes).subspan(exportHeaderBytes));
 
-    const DryBlend blend{
-        wet.data(),
-        loop.source->frames.data(),
-        static_cast<std::int64_t>(n),
-        static_cast<std::int64_t>(std::min(n, loop.source->frames.size())),
-        std::min(0.25f * static_cast<float>(std::min(n, loop.source->frames.size())), 120.0f),
-        loop.dryLevel,
-        m,
-        1.0f - m,
-        gain};
+    // A loop always refers to a source with frames; without one the dry signal is silence.
+    const std::vector<StereoFrame> none;
+    const std::vector<StereoFrame>& dry = loop.source ? loop.source->frames : none;
+    const std::size_t period = std::min(n, dry.size());
+    const DryBlend blend{wet.data(),
+                         dry.data(),
+                         static_cast<std::int64_t>(n),
+                         static_cast<std::int64_t>(period),
+                         std::min(0.25f * static_cast<float>(period), 120.0f),
+                         loop.dryLevel,
+                         m,
+                         1.0f - m,
+                         gain};
     std::array<float, 2 * blockFrames> samples;
     for (std::size_t first = 0; first < n; first += blockFrames) {
         const std::size_t count = std::min(blockFrames, n - first);
@@ -223,6 +226,11 @@ std::vector<std::uint8_t> encodeExportWav(const Loop& loop, double mix, double o
             for (std::size_t i = 0; i < count; ++i) {
                 samples[2 * i] = wet[first + i].left * gain;
                 samples[2 * i + 1] = wet[first + i].right * gain;
+            }
+        } else if (period == 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                samples[2 * i] = (wet[first + i].left * m) * gain;
+                samples[2 * i + 1] = (wet[first + i].right * m) * gain;
             }
         } else {
             blend.render(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count), samples.data());

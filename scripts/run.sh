@@ -9,3 +9,5 @@ for tree in native win64; do
   cmake --preset "$tree" >"build/$tree-configure.log" 2>&1 || { cat "build/$tree-configure.log"; exit 1; }
   cmake --build --preset "$tree" -j "$jobs"
 done
+# Render the default texture with the command-line renderer, into build/.
+(cd build && ./native/tools/morv-render/morv-render)

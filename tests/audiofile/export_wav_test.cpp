@@ -241,3 +241,19 @@ TEST(Pcm24DitherWriter, StopsWritingWhenFullButKeepsCounting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportWav, LoopWithoutSourceFramesHasASilentDrySignal) {
+    tl::Loop loop;
+    loop.frames.assign(300, {0.5f, -0.5f});
+    for (const bool emptySource : {false, true}) {
+        if (emptySource) loop.source = std::make_shared<tl::Source>();
+        const std::vector<std::uint8_t> b = tl::encodeExportWav(loop, 0.5, 1.0);
+        ASSERT_EQ(b.size(), 44u + 1800u);
+        EXPECT_NEAR(sampleAt(b, 150, 0), 0.25 * 8388607.0, 1.5);
+        EXPECT_NEAR(sampleAt(b, 150, 1), -0.25 * 8388607.0, 1.5);
+    }
+}
+
+}  // namespace
