@@ -39,10 +39,12 @@ inline void storePairs(__m128 v, StereoFrame* a, StereoFrame* b) {
 }  // namespace
 
 void ConverterInput::fillMargins() {
+    const std::size_t n = count();
     const StereoFrame first = frames_[converterLead];
-    const StereoFrame last = frames_[converterLead + count_ - 1];
+    const StereoFrame last = frames_[converterLead + n - 1];
     std::fill(frames_.begin(), frames_.begin() + converterLead, first);
-    std::fill(frames_.begin() + static_cast<std::ptrdiff_t>(converterLead + count_), frames_.end(), last);
+    frames_.resize(converterLead + n + converterTail, last);
+    margins_ = converterTail;
 }
 
 std::vector<float> buildConverterTaps(double ratio) {
@@ -65,16 +67,32 @@ std::vector<float> buildConverterTaps(double ratio) {
     return taps;
 }
 
-void convertTo48k(ConverterInput& input, double ratio, StereoFrame* output, std::size_t outputCount) {
+// Output frames [first, first + count) into `output`.
+void convertRange(const ConverterInput& input, double ratio, const float* tapBase, std::size_t first,
+                  std::size_t count, StereoFrame* output);
+
+void convertTo48k(ConverterInput& input, double ratio, std::size_t outputCount,
+                  std::vector<StereoFrame>& output) {
     input.fillMargins();
     const std::vector<float> taps = buildConverterTaps(ratio);
     // Each tap stored twice so that one 64-bit load gives the pair that scales a stereo frame.
     std::vector<float> pairedTaps(taps.size() * 2);
     for (std::size_t i = 0; i < taps.size(); ++i) pairedTaps[2 * i] = pairedTaps[2 * i + 1] = taps[i];
+    // Converted in chunks through a small buffer, so that the output is written only once.
+    constexpr std::size_t chunk = 512;
+    std::array<StereoFrame, chunk> frames;
+    output.reserve(output.size() + outputCount);
+    for (std::size_t first = 0; first < outputCount; first += chunk) {
+        const std::size_t count = std::min(chunk, outputCount - first);
+        convertRange(input, ratio, pairedTaps.data(), first, count, frames.data());
+        output.insert(output.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+}
 
+void convertRange(const ConverterInput& input, double ratio, const float* tapBase, std::size_t first,
+                  std::size_t count, StereoFrame* output) {
     // data() - lead is the clamped frame for index -15; a step's `first` indexes from there.
     const float* in = reinterpret_cast<const float*>(input.data() - converterLead);
-    const float* tapBase = pairedTaps.data();
     auto tapsOf = [&](const Step& s) {
         return tapBase + 2 * converterTaps * static_cast<std::size_t>(s.phase);
     };
@@ -82,11 +100,11 @@ void convertTo48k(ConverterInput& input, double ratio, StereoFrame* output, std:
 
     constexpr std::size_t group = 8;
     std::size_t n = 0;
-    for (; n + group <= outputCount; n += group) {
+    for (; n + group <= count; n += group) {
         const float* t[group];
         const float* x[group];
         for (std::size_t g = 0; g < group; ++g) {
-            const Step s = stepAt(n + g, ratio, input.count());
+            const Step s = stepAt(first + n + g, ratio, input.count());
             t[g] = tapsOf(s);
             x[g] = framesOf(s);
         }
@@ -121,8 +139,8 @@ void convertTo48k(ConverterInput& input, double ratio, StereoFrame* output, std:
         storePairs(acc2, output + n + 4, output + n + 5);
         storePairs(acc3, output + n + 6, output + n + 7);
     }
-    for (; n < outputCount; ++n) {
-        const Step s = stepAt(n, ratio, input.count());
+    for (; n < count; ++n) {
+        const Step s = stepAt(first + n, ratio, input.count());
         const float* tap = tapsOf(s);
         const float* x = framesOf(s);
         float left = 0.0f, right = 0.0f;

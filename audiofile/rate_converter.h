@@ -14,27 +14,33 @@ inline constexpr int converterTaps = 32;
 inline constexpr std::size_t converterLead = 15;
 inline constexpr std::size_t converterTail = 17;
 
-// The input of a conversion: `count` frames at `data()`, with margins around them that
+// The input of a conversion: frames appended in order, with margins around them that
 // `convertTo48k` fills itself so that the filter never needs to clamp an index.
 class ConverterInput {
   public:
-    explicit ConverterInput(std::size_t count)
-        : count_(count), frames_(converterLead + count + converterTail) {}
-    StereoFrame* data() { return frames_.data() + converterLead; }
-    const StereoFrame* data() const { return frames_.data() + converterLead; }
-    std::size_t count() const { return count_; }
+    explicit ConverterInput(std::size_t capacity) {
+        frames_.reserve(converterLead + capacity + converterTail);
+        frames_.resize(converterLead);
+    }
+    void append(const StereoFrame* frames, std::size_t count) {
+        frames_.insert(frames_.end(), frames, frames + count);
+    }
+    std::size_t count() const { return frames_.size() - converterLead - margins_; }
+    // Sets the margins from the first and last frame; called once, after the last append.
     void fillMargins();
+    const StereoFrame* data() const { return frames_.data() + converterLead; }
 
   private:
-    std::size_t count_;
     std::vector<StereoFrame> frames_;
+    std::size_t margins_ = 0;
 };
 
 // 512 phases x 32 taps, each phase normalised to unit gain; `ratio` is the input rate / 48 000.
 std::vector<float> buildConverterTaps(double ratio);
 
 // Output frame n sums taps(phase(n * ratio), l) x input[floor(n * ratio) + l - 15] for l = 0..31,
-// in that order, in single precision. Writes `outputCount` frames to `output`.
-void convertTo48k(ConverterInput& input, double ratio, StereoFrame* output, std::size_t outputCount);
+// in that order, in single precision. Appends `outputCount` frames to `output`.
+void convertTo48k(ConverterInput& input, double ratio, std::size_t outputCount,
+                  std::vector<StereoFrame>& output);
 
 }  // namespace tl

@@ -281,17 +281,21 @@ BlockDecoder decoderFor(const Format& f) {
     }
 }
 
-// Reads `count` frames from the data start in 16 KiB blocks.
-bool decodeFrames(ByteStream& stream, const Format& f, std::uint64_t count, StereoFrame* out) {
+// Reads `count` frames from the data start in 16 KiB blocks and hands each decoded block to
+// `sink(frames, n)`.
+template <typename Sink>
+bool decodeFrames(ByteStream& stream, const Format& f, std::uint64_t count, Sink&& sink) {
     if (!stream.seek(f.dataStart)) return false;
     const BlockDecoder decode = f.littleEndianSamples ? decoderFor<true>(f) : decoderFor<false>(f);
     const std::size_t frameBytes = f.channels * (f.bits / 8);
     const std::size_t blockFrames = blockBytes / frameBytes;
     std::array<std::uint8_t, blockBytes> block;
+    std::vector<StereoFrame> decoded(blockFrames);
     for (std::uint64_t done = 0; done < count;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, count - done));
         if (!readExactly(stream, block.data(), n * frameBytes)) return false;
-        if (!decode(block.data(), n, out + done)) return false;
+        if (!decode(block.data(), n, decoded.data())) return false;
+        sink(decoded.data(), n);
         done += n;
     }
     return true;
@@ -319,19 +323,24 @@ SourceRef readSampleFile(ByteStream& stream, std::string name) {
 
     auto source = std::make_shared<Source>();
     source->name = std::move(name);
+    std::vector<StereoFrame>& frames = source->frames;
     if (f.rate == renderRate) {
-        source->frames.resize(toRead);
-        if (!decodeFrames(stream, f, toRead, source->frames.data())) return nullptr;
-        source->frames.resize(std::min<std::uint64_t>(toRead, maxSourceFrames));
+        frames.reserve(toRead);
+        const bool read = decodeFrames(stream, f, toRead, [&](const StereoFrame* block, std::size_t n) {
+            frames.insert(frames.end(), block, block + n);
+        });
+        if (!read) return nullptr;
+        frames.resize(std::min<std::uint64_t>(toRead, maxSourceFrames));
     } else {
         const double ratio = f.rate / renderRate;
         const double exact = std::round(static_cast<double>(usable) / ratio);
         const std::size_t outputCount = static_cast<std::size_t>(std::min(exact, double(maxSourceFrames)));
         if (outputCount < minSourceFrames) return nullptr;
         ConverterInput input(toRead);
-        if (!decodeFrames(stream, f, toRead, input.data())) return nullptr;
-        source->frames.resize(outputCount);
-        convertTo48k(input, ratio, source->frames.data(), outputCount);
+        const bool read = decodeFrames(
+            stream, f, toRead, [&](const StereoFrame* block, std::size_t n) { input.append(block, n); });
+        if (!read) return nullptr;
+        convertTo48k(input, ratio, outputCount, frames);
     }
     source->truncated = static_cast<double>(usable) > keptSeconds * f.rate;
     if (!analyseSource(*source)) return nullptr;
