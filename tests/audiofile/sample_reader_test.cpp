@@ -330,6 +330,16 @@ TEST(SampleReader, AcceptedLayouts) {
          4800},
         {"SSND with an offset",
          fixture::container("FORM", "AIFF", {fixture::aiffComm({}), fixture::ssnd(toneBe, 6)}, true), 4800},
+        {"format chunk of 80 bytes, the first 64 read",
+         fixture::container("RIFF", "WAVE",
+                            {[] {
+                                 Chunk c = fixture::wavFmt({.tag = 1, .extensible = true});
+                                 c.body.resize(80, 0x77);
+                                 return c;
+                             }(),
+                             data},
+                            false),
+         4800},
         {"SSND before COMM",
          fixture::container("FORM", "AIFF", {fixture::ssnd(toneBe), fixture::aiffComm({})}, true), 4800},
     };
@@ -369,6 +379,12 @@ TEST(SampleReader, RejectedFiles) {
         {"12-bit samples", fixture::wavFile({.bits = 12, .blockAlign = 2}, tone)},
         {"format tag 2", fixture::wavFile({.tag = 2}, tone)},
         {"extensible sub-format 2", fixture::wavFile({.tag = 2, .extensible = true}, tone)},
+        {"extensible with an extension of 20 bytes",
+         [] {
+             Bytes f = fixture::wavFile({.tag = 1, .extensible = true}, tone);
+             f[20 + 16] = 20;
+             return f;
+         }()},
         {"0xFFFE tag in a 16-byte format chunk", withSample(fixture::wavFile({}, tone), 20, {0xFE, 0xFF})},
         {"format chunk of 14 bytes",
          fixture::container("RIFF", "WAVE", {{"fmt ", cut(fmt.body, 14)}, data}, false)},
