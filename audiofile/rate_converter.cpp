@@ -67,53 +67,54 @@ std::vector<float> buildConverterTaps(double ratio) {
     return taps;
 }
 
-// Output frames [first, first + count) into `output`.
-void convertRange(const ConverterInput& input, double ratio, const float* tapBase, std::size_t first,
-                  std::size_t count, StereoFrame* output);
+namespace {
 
-void convertTo48k(ConverterInput& input, double ratio, std::size_t outputCount,
-                  std::vector<StereoFrame>& output) {
-    input.fillMargins();
-    const std::vector<float> taps = buildConverterTaps(ratio);
-    // Each tap stored twice so that one 64-bit load gives the pair that scales a stereo frame.
-    std::vector<float> pairedTaps(taps.size() * 2);
-    for (std::size_t i = 0; i < taps.size(); ++i) pairedTaps[2 * i] = pairedTaps[2 * i + 1] = taps[i];
-    // Converted in chunks through a small buffer, so that the output is written only once.
-    constexpr std::size_t chunk = 512;
-    std::array<StereoFrame, chunk> frames;
-    output.reserve(output.size() + outputCount);
-    for (std::size_t first = 0; first < outputCount; first += chunk) {
-        const std::size_t count = std::min(chunk, outputCount - first);
-        convertRange(input, ratio, pairedTaps.data(), first, count, frames.data());
-        output.insert(output.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
-    }
-}
+struct Kernel {
+    const float* in;       // the clamped frame for index -15; a step's `first` indexes from here
+    const float* tapBase;  // paired taps, 64 floats per phase
+    double ratio;
+    std::size_t last;
 
-void convertRange(const ConverterInput& input, double ratio, const float* tapBase, std::size_t first,
-                  std::size_t count, StereoFrame* output) {
-    // data() - lead is the clamped frame for index -15; a step's `first` indexes from there.
-    const float* in = reinterpret_cast<const float*>(input.data() - converterLead);
-    auto tapsOf = [&](const Step& s) {
+    Step step(std::size_t n) const { return stepAt(n, ratio, last); }
+    const float* taps(const Step& s) const {
         return tapBase + 2 * converterTaps * static_cast<std::size_t>(s.phase);
-    };
-    auto framesOf = [&](const Step& s) { return in + 2 * s.first; };
+    }
+    const float* frames(const Step& s) const { return in + 2 * s.first; }
 
+    StereoFrame one(std::size_t n) const {
+        const Step s = step(n);
+        const float* tap = taps(s);
+        const float* x = frames(s);
+        float left = 0.0f, right = 0.0f;
+        for (int l = 0; l < converterTaps; ++l) {
+            left += tap[2 * l] * x[2 * l];
+            right += tap[2 * l + 1] * x[2 * l + 1];
+        }
+        return {left, right};
+    }
+};
+
+// Output frames [first, first + count) into `output`, eight at a time, two per register.
+void convertRange(const Kernel& k, std::size_t first, std::size_t count, StereoFrame* output) {
     constexpr std::size_t group = 8;
+    // Between 0.5 and 1 the input advances by 0 or 1 frame per output frame, mostly by 1. The fast
+    // kernel needs every register's two frames to read neighbouring windows; when a repeat falls
+    // inside a register, one frame is done alone so that the repeat falls between registers.
+    const bool realign = k.ratio > 0.5 && k.ratio < 1.0;
     std::size_t n = 0;
-    for (; n + group <= count; n += group) {
+    while (n + group <= count) {
         const float* t[group];
         const float* x[group];
         for (std::size_t g = 0; g < group; ++g) {
-            const Step s = stepAt(first + n + g, ratio, input.count());
-            t[g] = tapsOf(s);
-            x[g] = framesOf(s);
+            const Step s = k.step(first + n + g);
+            t[g] = k.taps(s);
+            x[g] = k.frames(s);
         }
         __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps(),
                acc3 = _mm_setzero_ps();
-        // Upsampling mostly advances one input frame per output frame: then the two frames of a
-        // register read neighbouring input windows, and one 16-byte load serves both.
         const bool neighbours = x[1] == x[0] + 2 && x[3] == x[2] + 2 && x[5] == x[4] + 2 && x[7] == x[6] + 2;
         if (neighbours) {
+            // One 16-byte load covers the input frames of both output frames.
             for (int l = 0; l < converterTaps; ++l) {
                 const int o = 2 * l;
                 acc0 = _mm_add_ps(acc0, _mm_mul_ps(loadPairs(t[0] + o, t[1] + o), _mm_loadu_ps(x[0] + o)));
@@ -121,6 +122,10 @@ void convertRange(const ConverterInput& input, double ratio, const float* tapBas
                 acc2 = _mm_add_ps(acc2, _mm_mul_ps(loadPairs(t[4] + o, t[5] + o), _mm_loadu_ps(x[4] + o)));
                 acc3 = _mm_add_ps(acc3, _mm_mul_ps(loadPairs(t[6] + o, t[7] + o), _mm_loadu_ps(x[6] + o)));
             }
+        } else if (realign) {
+            output[n] = k.one(first + n);
+            ++n;
+            continue;
         } else {
             for (int l = 0; l < converterTaps; ++l) {
                 const int o = 2 * l;
@@ -138,17 +143,30 @@ void convertRange(const ConverterInput& input, double ratio, const float* tapBas
         storePairs(acc1, output + n + 2, output + n + 3);
         storePairs(acc2, output + n + 4, output + n + 5);
         storePairs(acc3, output + n + 6, output + n + 7);
+        n += group;
     }
-    for (; n < count; ++n) {
-        const Step s = stepAt(first + n, ratio, input.count());
-        const float* tap = tapsOf(s);
-        const float* x = framesOf(s);
-        float left = 0.0f, right = 0.0f;
-        for (int l = 0; l < converterTaps; ++l) {
-            left += tap[2 * l] * x[2 * l];
-            right += tap[2 * l + 1] * x[2 * l + 1];
-        }
-        output[n] = {left, right};
+    for (; n < count; ++n) output[n] = k.one(first + n);
+}
+
+}  // namespace
+
+void convertTo48k(ConverterInput& input, double ratio, std::size_t outputCount,
+                  std::vector<StereoFrame>& output) {
+    input.fillMargins();
+    const std::vector<float> taps = buildConverterTaps(ratio);
+    // Each tap stored twice so that one 64-bit load gives the pair that scales a stereo frame.
+    std::vector<float> pairedTaps(taps.size() * 2);
+    for (std::size_t i = 0; i < taps.size(); ++i) pairedTaps[2 * i] = pairedTaps[2 * i + 1] = taps[i];
+    const Kernel kernel{reinterpret_cast<const float*>(input.data() - converterLead), pairedTaps.data(),
+                        ratio, input.count()};
+    // Converted in chunks through a small buffer, so that the output is written only once.
+    constexpr std::size_t chunk = 512;
+    std::array<StereoFrame, chunk> frames;
+    output.reserve(output.size() + outputCount);
+    for (std::size_t first = 0; first < outputCount; first += chunk) {
+        const std::size_t count = std::min(chunk, outputCount - first);
+        convertRange(kernel, first, count, frames.data());
+        output.insert(output.end(), frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(count));
     }
 }
 
