@@ -74,6 +74,11 @@ struct Kernel {
     const float* tapBase;  // paired taps, 64 floats per phase
     double ratio;
     std::size_t last;
+    // Consecutive output frames differ in phase by one of two steps (the fraction of the ratio,
+    // in 512ths, rounded down or up). For each step and first phase, the taps of both frames
+    // interleaved as (a, a, b, b), 128 floats: one load per tap for a register.
+    std::array<int, 2> phaseSteps;
+    const float* twinTaps;
 
     Step step(std::size_t n) const { return stepAt(n, ratio, last); }
     const float* taps(const Step& s) const {
@@ -105,23 +110,36 @@ void convertRange(const Kernel& k, std::size_t first, std::size_t count, StereoF
     while (n + group <= count) {
         const float* t[group];
         const float* x[group];
+        int phases[group];
         for (std::size_t g = 0; g < group; ++g) {
             const Step s = k.step(first + n + g);
             t[g] = k.taps(s);
             x[g] = k.frames(s);
+            phases[g] = s.phase;
         }
         __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps(),
                acc3 = _mm_setzero_ps();
         const bool neighbours = x[1] == x[0] + 2 && x[3] == x[2] + 2 && x[5] == x[4] + 2 && x[7] == x[6] + 2;
-        if (neighbours) {
-            // One 16-byte load covers the input frames of both output frames.
+        const float* twins[4] = {};
+        bool twinned = neighbours;
+        for (std::size_t r = 0; r < 4 && twinned; ++r) {
+            const int a = phases[2 * r], b = phases[2 * r + 1];
+            const int stepped = (b - a) & (converterPhases - 1);
+            const int which = stepped == k.phaseSteps[0] ? 0 : stepped == k.phaseSteps[1] ? 1 : -1;
+            twinned = which >= 0;
+            twins[r] = k.twinTaps +
+                       (static_cast<std::size_t>(which) * converterPhases + static_cast<std::size_t>(a)) * 4 *
+                           converterTaps;
+        }
+        if (twinned) {
             for (int l = 0; l < converterTaps; ++l) {
-                const int o = 2 * l;
-                acc0 = _mm_add_ps(acc0, _mm_mul_ps(loadPairs(t[0] + o, t[1] + o), _mm_loadu_ps(x[0] + o)));
-                acc1 = _mm_add_ps(acc1, _mm_mul_ps(loadPairs(t[2] + o, t[3] + o), _mm_loadu_ps(x[2] + o)));
-                acc2 = _mm_add_ps(acc2, _mm_mul_ps(loadPairs(t[4] + o, t[5] + o), _mm_loadu_ps(x[4] + o)));
-                acc3 = _mm_add_ps(acc3, _mm_mul_ps(loadPairs(t[6] + o, t[7] + o), _mm_loadu_ps(x[6] + o)));
+                const int o = 2 * l, q = 4 * l;
+                acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_loadu_ps(twins[0] + q), _mm_loadu_ps(x[0] + o)));
+                acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_loadu_ps(twins[1] + q), _mm_loadu_ps(x[2] + o)));
+                acc2 = _mm_add_ps(acc2, _mm_mul_ps(_mm_loadu_ps(twins[2] + q), _mm_loadu_ps(x[4] + o)));
+                acc3 = _mm_add_ps(acc3, _mm_mul_ps(_mm_loadu_ps(twins[3] + q), _mm_loadu_ps(x[6] + o)));
             }
+        } else if (neighbours) {
         } else if (realign) {
             output[n] = k.one(first + n);
             ++n;
@@ -157,8 +175,28 @@ void convertTo48k(ConverterInput& input, double ratio, std::size_t outputCount,
     // Each tap stored twice so that one 64-bit load gives the pair that scales a stereo frame.
     std::vector<float> pairedTaps(taps.size() * 2);
     for (std::size_t i = 0; i < taps.size(); ++i) pairedTaps[2 * i] = pairedTaps[2 * i + 1] = taps[i];
-    const Kernel kernel{reinterpret_cast<const float*>(input.data() - converterLead), pairedTaps.data(),
-                        ratio, input.count()};
+    const double fraction = ratio - std::floor(ratio);
+    const int step = std::min(static_cast<int>(fraction * converterPhases), converterPhases - 1);
+    const std::array<int, 2> phaseSteps = {step, (step + 1) & (converterPhases - 1)};
+    std::vector<float> twinTaps(2 * converterPhases * 4 * converterTaps);
+    for (std::size_t which = 0; which < 2; ++which)
+        for (int a = 0; a < converterPhases; ++a) {
+            const int b = (a + phaseSteps[which]) & (converterPhases - 1);
+            float* twin =
+                twinTaps.data() + (which * converterPhases + static_cast<std::size_t>(a)) * 4 * converterTaps;
+            for (int l = 0; l < converterTaps; ++l) {
+                const float ta = taps[static_cast<std::size_t>(a * converterTaps + l)];
+                const float tb = taps[static_cast<std::size_t>(b * converterTaps + l)];
+                twin[4 * l] = twin[4 * l + 1] = ta;
+                twin[4 * l + 2] = twin[4 * l + 3] = tb;
+            }
+        }
+    const Kernel kernel{reinterpret_cast<const float*>(input.data() - converterLead),
+                        pairedTaps.data(),
+                        ratio,
+                        input.count(),
+                        phaseSteps,
+                        twinTaps.data()};
     // Converted in chunks through a small buffer, so that the output is written only once.
     constexpr std::size_t chunk = 512;
     std::array<StereoFrame, chunk> frames;
