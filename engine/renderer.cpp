@@ -58,43 +58,6 @@ float dryLevelFor(const Source& source) {
 
 }  // namespace
 
-void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
-                std::span<StereoFrame> frames) {
-    const std::int64_t sectionLength = static_cast<std::int64_t>(layout.end - layout.start);
-    const StereoFrame* section = source.frames.data() + layout.start;
-    const double span = static_cast<double>(sectionLength - 1);
-    const double fold = 2.0 * span;
-    float yl = 0.0f;
-    float yr = 0.0f;
-    std::int64_t w = grain.writeStart;
-    for (std::int64_t k = 0; k < grain.length; ++k) {
-        const std::int64_t m = k % grain.period;
-        StereoFrame in = section[0];
-        if (sectionLength > 1) {
-            const double pos = static_cast<double>(m) * grain.rate + grain.position;
-            double q = pos - fold * std::floor(pos / fold);
-            if (q > span) q = fold - q;
-            q = std::max(q, 0.0);
-            const std::int64_t i0 = std::min(sectionLength - 2, static_cast<std::int64_t>(q));
-            const float frac = static_cast<float>(q - static_cast<double>(i0));
-            const StereoFrame a = section[i0];
-            const StereoFrame b = section[i0 + 1];
-            in.left = a.left + (b.left - a.left) * frac;
-            in.right = a.right + (b.right - a.right) * frac;
-        }
-        const float e = std::min({static_cast<float>(m) * grain.attackSlope, 1.0f,
-                                  static_cast<float>(grain.period - 1 - m) * grain.releaseSlope,
-                                  static_cast<float>(grain.length - 1 - k) * grain.releaseSlope});
-        const float shape = smoothStep(e);
-        yl = yl + (in.left - yl) * grain.alpha;
-        yr = yr + (in.right - yr) * grain.alpha;
-        StereoFrame& out = frames[static_cast<std::size_t>(w)];
-        out.left += shape * (yl * grain.gainLeft);
-        out.right += shape * (yr * grain.gainRight);
-        if (++w == layout.outEnd) w = layout.outStart;
-    }
-}
-
 GrainPlan planGrains(const Settings& settings, const Source& source) {
     (void)source;
     GrainPlan plan;

@@ -126,6 +126,14 @@ std::vector<Case> referenceCases() {
                      clickTrack()});
     cases.push_back({"shortest source 16 bars", styled(0, 16, 250.0), shortest()});
     cases.push_back({"shortest source 1 bar", styled(1, 1, 250.0), shortest()});
+    // Sections of one and two frames, as only an unanalysed source can have.
+    for (std::size_t frames : {16u, 24u}) {
+        auto tiny = std::make_shared<Source>();
+        for (std::size_t i = 0; i < frames; ++i)
+            tiny->frames.push_back({0.1f * static_cast<float>(i % 7) - 0.3f, 0.05f * static_cast<float>(i % 5)});
+        tl::buildOverview(tiny->frames, tiny->overview);
+        cases.push_back({std::to_string(frames) + " frames in 16 bars", styled(2, 16, 200.0), tiny});
+    }
     return cases;
 }
 

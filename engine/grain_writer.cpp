@@ -1,0 +1,191 @@
+#include <smmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/render_steps.h"
+
+// The grain write is the renderer's inner loop. It follows the per-frame algorithm exactly: every lane
+// of every vector performs the same IEEE operation, in the same order and precision, that the scalar
+// algorithm performs for one channel of one frame, so the output is bit-identical to it. Two frames are
+// prepared per step; only the one-pole filter runs frame after frame, as it must.
+
+namespace tl {
+namespace {
+
+// The reflected read needs floor(pos / fold) per frame, but that quotient only changes when the read
+// position crosses a multiple of the fold length. Inside [low, high] the rounded quotient provably
+// floors to the same integer, so the division runs only near the crossings.
+struct FoldTracker {
+    double fold;
+    double shift = 0.0;  // fold * floor(pos / fold)
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+
+    double shiftFor(double pos) {
+        if (!(pos >= low && pos <= high)) {
+            const double n = std::floor(pos / fold);
+            shift = fold * n;
+            const double inf = std::numeric_limits<double>::infinity();
+            // Strictly above n * fold and strictly below pred(n + 1) * fold, whatever the rounding.
+            low = std::nextafter(n * fold, inf);
+            high = std::nextafter(std::nextafter(n + 1.0, -inf) * fold, -inf);
+        }
+        return shift;
+    }
+};
+
+__m128 loadFrame(const StereoFrame* frame) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(frame)));
+}
+void storeFrame(StereoFrame* frame, __m128 value) {
+    _mm_store_sd(reinterpret_cast<double*>(frame), _mm_castps_pd(value));
+}
+
+struct GrainWriter {
+    const StereoFrame* section;
+    std::int64_t lastPair;  // last index i0 whose frame i0 + 1 is still in the section
+    bool singleFrame;
+    double span;  // section length - 1
+    FoldTracker tracker;
+    double rate;
+    double position;
+    float attackSlope;
+    float releaseSlope;
+    __m128 alpha;
+    __m128 gains;  // left, right, left, right
+    __m128 y = _mm_setzero_ps();
+
+    // The interpolated source frame for repeat position m, in the low two lanes.
+    __m128 input(std::int64_t m) {
+        if (singleFrame) return loadFrame(section);
+        const double pos = static_cast<double>(m) * rate + position;
+        double q = pos - tracker.shiftFor(pos);
+        if (q > span) q = tracker.fold - q;
+        q = std::max(q, 0.0);
+        const std::int64_t i0 = std::min(lastPair, static_cast<std::int64_t>(q));
+        const float frac = static_cast<float>(q - static_cast<double>(i0));
+        const __m128 pair = _mm_loadu_ps(&section[i0].left);  // frames i0 and i0 + 1
+        const __m128 next = _mm_movehl_ps(pair, pair);
+        return _mm_add_ps(pair, _mm_mul_ps(_mm_sub_ps(next, pair), _mm_set1_ps(frac)));
+    }
+
+    void writeOne(StereoFrame* out, std::int64_t m, std::int64_t toPeriodEnd, std::int64_t toGrainEnd) {
+        const __m128 in = input(m);
+        const float e = std::min(std::min(std::min(static_cast<float>(m) * attackSlope, 1.0f),
+                                          static_cast<float>(toPeriodEnd) * releaseSlope),
+                                 static_cast<float>(toGrainEnd) * releaseSlope);
+        const float shape = (3.0f - 2.0f * e) * (e * e);
+        y = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(in, y), alpha));
+        storeFrame(out, _mm_add_ps(loadFrame(out), _mm_mul_ps(_mm_set1_ps(shape), _mm_mul_ps(y, gains))));
+    }
+
+    // `count` frames to consecutive outputs, starting at repeat position m with `toPeriodEnd` and
+    // `toGrainEnd` frames after the first one.
+    void writeRun(StereoFrame* out, std::int64_t count, std::int64_t m, std::int64_t toPeriodEnd,
+                  std::int64_t toGrainEnd) {
+        const auto md = static_cast<double>(m);
+        const auto mf = static_cast<float>(m);
+        const auto pf = static_cast<float>(toPeriodEnd);
+        const auto gf = static_cast<float>(toGrainEnd);
+        // Counters per lane; all stay exact integers (far below 2^24).
+        __m128d mPair = _mm_setr_pd(md, md + 1.0);
+        __m128 mEnv = _mm_setr_ps(mf, mf, mf + 1.0f, mf + 1.0f);
+        __m128 periodEnv = _mm_setr_ps(pf, pf, pf - 1.0f, pf - 1.0f);
+        __m128 grainEnv = _mm_setr_ps(gf, gf, gf - 1.0f, gf - 1.0f);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128 twoF = _mm_set1_ps(2.0f);
+        const __m128d rateV = _mm_set1_pd(rate);
+        const __m128d positionV = _mm_set1_pd(position);
+        const __m128d spanV = _mm_set1_pd(span);
+        const __m128d foldV = _mm_set1_pd(tracker.fold);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128i lastPairV = _mm_set1_epi32(static_cast<std::int32_t>(lastPair));
+        const __m128 attackV = _mm_set1_ps(attackSlope);
+        const __m128 releaseV = _mm_set1_ps(releaseSlope);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 three = _mm_set1_ps(3.0f);
+        const __m128 fixedInput = singleFrame ? _mm_movelh_ps(loadFrame(section), loadFrame(section)) : one;
+
+        std::int64_t j = 0;
+        for (; j + 1 < count; j += 2) {
+            __m128 in = fixedInput;
+            if (!singleFrame) {
+                const __m128d pos = _mm_add_pd(_mm_mul_pd(mPair, rateV), positionV);
+                __m128d shift = _mm_set1_pd(tracker.shift);
+                const __m128d inside = _mm_and_pd(_mm_cmpge_pd(pos, _mm_set1_pd(tracker.low)),
+                                                  _mm_cmple_pd(pos, _mm_set1_pd(tracker.high)));
+                if (_mm_movemask_pd(inside) != 3) {
+                    const double s0 = tracker.shiftFor(_mm_cvtsd_f64(pos));
+                    const double s1 = tracker.shiftFor(_mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos)));
+                    shift = _mm_setr_pd(s0, s1);
+                }
+                __m128d q = _mm_sub_pd(pos, shift);
+                q = _mm_blendv_pd(q, _mm_sub_pd(foldV, q), _mm_cmpgt_pd(q, spanV));
+                q = _mm_max_pd(zero, q);  // std::max(q, 0.0), signed zeros included
+                const __m128i index = _mm_min_epi32(_mm_cvttpd_epi32(q), lastPairV);
+                const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(q, _mm_cvtepi32_pd(index)));
+                const __m128 pair0 = _mm_loadu_ps(&section[_mm_cvtsi128_si32(index)].left);
+                const __m128 pair1 = _mm_loadu_ps(&section[_mm_extract_epi32(index, 1)].left);
+                const __m128 a = _mm_movelh_ps(pair0, pair1);
+                const __m128 b = _mm_movehl_ps(pair1, pair0);
+                in = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_unpacklo_ps(frac, frac)));
+            }
+            __m128 e = _mm_min_ps(one, _mm_mul_ps(mEnv, attackV));
+            e = _mm_min_ps(_mm_mul_ps(periodEnv, releaseV), e);
+            e = _mm_min_ps(_mm_mul_ps(grainEnv, releaseV), e);
+            const __m128 shape = _mm_mul_ps(_mm_sub_ps(three, _mm_mul_ps(twoF, e)), _mm_mul_ps(e, e));
+
+            const __m128 y1 = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(in, y), alpha));
+            const __m128 in2 = _mm_movehl_ps(in, in);
+            const __m128 y2 = _mm_add_ps(y1, _mm_mul_ps(_mm_sub_ps(in2, y1), alpha));
+            y = y2;
+            const __m128 added = _mm_mul_ps(shape, _mm_mul_ps(_mm_movelh_ps(y1, y2), gains));
+            float* o = &out[j].left;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), added));
+
+            mPair = _mm_add_pd(mPair, two);
+            mEnv = _mm_add_ps(mEnv, twoF);
+            periodEnv = _mm_sub_ps(periodEnv, twoF);
+            grainEnv = _mm_sub_ps(grainEnv, twoF);
+        }
+        if (j < count) writeOne(out + j, m + j, toPeriodEnd - j, toGrainEnd - j);
+    }
+};
+
+}  // namespace
+
+void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
+                std::span<StereoFrame> frames) {
+    const std::int64_t sectionLength = static_cast<std::int64_t>(layout.end - layout.start);
+    const double span = static_cast<double>(sectionLength - 1);
+    GrainWriter writer{source.frames.data() + layout.start,
+                       sectionLength - 2,
+                       sectionLength <= 1,
+                       span,
+                       FoldTracker{2.0 * span},
+                       grain.rate,
+                       grain.position,
+                       grain.attackSlope,
+                       grain.releaseSlope,
+                       _mm_set1_ps(grain.alpha),
+                       _mm_setr_ps(grain.gainLeft, grain.gainRight, grain.gainLeft, grain.gainRight)};
+
+    const std::int64_t length = grain.length;
+    const std::int64_t period = grain.period;
+    std::int64_t w = grain.writeStart;
+    for (std::int64_t k = 0; k < length;) {
+        const std::int64_t repeat = std::min(period, length - k);
+        for (std::int64_t m = 0; m < repeat;) {
+            const std::int64_t run = std::min(repeat - m, layout.outEnd - w);
+            writer.writeRun(frames.data() + w, run, m, period - 1 - m, length - 1 - (k + m));
+            m += run;
+            w += run;
+            if (w == layout.outEnd) w = layout.outStart;
+        }
+        k += repeat;
+    }
+}
+
+}  // namespace tl
