@@ -82,8 +82,114 @@ struct GrainWriter {
     }
 
     // `count` frames to consecutive outputs, starting at repeat position m with `toPeriodEnd` and
-    // `toGrainEnd` frames after the first one.
+    // `toGrainEnd` frames after the first one. Read positions are monotonic in m, so when a block's
+    // first and last frames share the fold segment and the side of the reflection, all of its frames
+    // do, and the block needs no per-frame checks.
     void writeRun(StereoFrame* out, std::int64_t count, std::int64_t m, std::int64_t toPeriodEnd,
+                  std::int64_t toGrainEnd) {
+        constexpr std::int64_t blockFrames = 64;
+        std::int64_t j = 0;
+        while (count - j >= 4) {
+            const std::int64_t block = std::min(blockFrames, (count - j) & ~std::int64_t{3});
+            const Uniform uniform = singleFrame ? Uniform::no : uniformBlock(m + j, block);
+            if (uniform == Uniform::forward)
+                writeUniform<false>(out + j, block, m + j, toPeriodEnd - j, toGrainEnd - j);
+            else if (uniform == Uniform::reflected)
+                writeUniform<true>(out + j, block, m + j, toPeriodEnd - j, toGrainEnd - j);
+            else
+                writeAny(out + j, block, m + j, toPeriodEnd - j, toGrainEnd - j);
+            j += block;
+        }
+        if (j < count) writeAny(out + j, count - j, m + j, toPeriodEnd - j, toGrainEnd - j);
+    }
+
+    enum class Uniform { no, forward, reflected };
+
+    Uniform uniformBlock(std::int64_t m, std::int64_t block) {
+        const double first = static_cast<double>(m) * rate + position;
+        const double last = static_cast<double>(m + block - 1) * rate + position;
+        const double shift = tracker.shiftFor(first);
+        if (!(first >= tracker.low && first <= tracker.high && last >= tracker.low && last <= tracker.high))
+            return Uniform::no;
+        const double qFirst = first - shift;
+        const double qLast = last - shift;
+        if (qFirst <= span && qLast <= span)
+            return qFirst >= 0.0 && qLast >= 0.0 ? Uniform::forward : Uniform::no;
+        if (qFirst > span && qLast > span) {
+            const double rFirst = tracker.fold - qFirst;
+            const double rLast = tracker.fold - qLast;
+            return rFirst >= 0.0 && rLast >= 0.0 ? Uniform::reflected : Uniform::no;
+        }
+        return Uniform::no;
+    }
+
+    // Four frames per step, `count` a multiple of four, one fold shift, one side of the reflection and
+    // no clamping at zero for the whole block.
+    template <bool reflected>
+    void writeUniform(StereoFrame* out, std::int64_t count, std::int64_t m, std::int64_t toPeriodEnd,
+                      std::int64_t toGrainEnd) {
+        const auto md = static_cast<double>(m);
+        const auto mf = static_cast<float>(m);
+        const auto pf = static_cast<float>(toPeriodEnd);
+        const auto gf = static_cast<float>(toGrainEnd);
+        __m128d mPair = _mm_setr_pd(md, md + 1.0);
+        __m128 mEnv = _mm_setr_ps(mf, mf + 1.0f, mf + 2.0f, mf + 3.0f);
+        __m128 periodEnv = _mm_setr_ps(pf, pf - 1.0f, pf - 2.0f, pf - 3.0f);
+        __m128 grainEnv = _mm_setr_ps(gf, gf - 1.0f, gf - 2.0f, gf - 3.0f);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d four = _mm_set1_pd(4.0);
+        const __m128 fourF = _mm_set1_ps(4.0f);
+        const __m128 twoF = _mm_set1_ps(2.0f);
+        const __m128d rateV = _mm_set1_pd(rate);
+        const __m128d positionV = _mm_set1_pd(position);
+        const __m128d shiftV = _mm_set1_pd(tracker.shift);
+        const __m128d foldV = _mm_set1_pd(tracker.fold);
+        const __m128i lastPairV = _mm_set1_epi32(static_cast<std::int32_t>(lastPair));
+        const __m128 attackV = _mm_set1_ps(attackSlope);
+        const __m128 releaseV = _mm_set1_ps(releaseSlope);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 three = _mm_set1_ps(3.0f);
+        const auto read = [&](__m128d pair) {
+            __m128d q = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(pair, rateV), positionV), shiftV);
+            if constexpr (reflected) q = _mm_sub_pd(foldV, q);
+            const __m128i index = _mm_min_epi32(_mm_cvttpd_epi32(q), lastPairV);
+            const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(q, _mm_cvtepi32_pd(index)));
+            const __m128 pair0 = _mm_loadu_ps(&section[_mm_cvtsi128_si32(index)].left);
+            const __m128 pair1 = _mm_loadu_ps(&section[_mm_extract_epi32(index, 1)].left);
+            const __m128 a = _mm_movelh_ps(pair0, pair1);
+            const __m128 b = _mm_movehl_ps(pair1, pair0);
+            return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_unpacklo_ps(frac, frac)));
+        };
+        for (std::int64_t j = 0; j < count; j += 4) {
+            const __m128 in01 = read(mPair);
+            const __m128 in23 = read(_mm_add_pd(mPair, two));
+            __m128 e = _mm_min_ps(one, _mm_mul_ps(mEnv, attackV));
+            e = _mm_min_ps(_mm_mul_ps(periodEnv, releaseV), e);
+            e = _mm_min_ps(_mm_mul_ps(grainEnv, releaseV), e);
+            const __m128 shape = _mm_mul_ps(_mm_sub_ps(three, _mm_mul_ps(twoF, e)), _mm_mul_ps(e, e));
+
+            const __m128 y1 = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(in01, y), alpha));
+            const __m128 y2 = _mm_add_ps(y1, _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(in01, in01), y1), alpha));
+            const __m128 y3 = _mm_add_ps(y2, _mm_mul_ps(_mm_sub_ps(in23, y2), alpha));
+            const __m128 y4 = _mm_add_ps(y3, _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(in23, in23), y3), alpha));
+            y = y4;
+            float* o = &out[j].left;
+            const __m128 added01 =
+                _mm_mul_ps(_mm_unpacklo_ps(shape, shape), _mm_mul_ps(_mm_movelh_ps(y1, y2), gains));
+            const __m128 added23 =
+                _mm_mul_ps(_mm_unpackhi_ps(shape, shape), _mm_mul_ps(_mm_movelh_ps(y3, y4), gains));
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), added01));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), added23));
+
+            mPair = _mm_add_pd(mPair, four);
+            mEnv = _mm_add_ps(mEnv, fourF);
+            periodEnv = _mm_sub_ps(periodEnv, fourF);
+            grainEnv = _mm_sub_ps(grainEnv, fourF);
+        }
+    }
+
+    // Any frames: two per step with per-frame fold, reflection and clamping.
+    void writeAny(StereoFrame* out, std::int64_t count, std::int64_t m, std::int64_t toPeriodEnd,
                   std::int64_t toGrainEnd) {
         const auto md = static_cast<double>(m);
         const auto mf = static_cast<float>(m);
