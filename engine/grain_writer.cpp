@@ -123,33 +123,49 @@ struct GrainWriter {
         return Uniform::no;
     }
 
-    // Four frames per step, `count` a multiple of four, one fold shift, one side of the reflection and
-    // no clamping at zero for the whole block.
+    // Four frames per step over a block with one fold shift, one side of the reflection and no clamping
+    // at zero.
     template <bool reflected>
-    void writeUniform(StereoFrame* out, std::int64_t count, std::int64_t m, std::int64_t toPeriodEnd,
-                      std::int64_t toGrainEnd) {
-        const auto md = static_cast<double>(m);
-        const auto mf = static_cast<float>(m);
-        const auto pf = static_cast<float>(toPeriodEnd);
-        const auto gf = static_cast<float>(toGrainEnd);
-        __m128d mPair = _mm_setr_pd(md, md + 1.0);
-        __m128 mEnv = _mm_setr_ps(mf, mf + 1.0f, mf + 2.0f, mf + 3.0f);
-        __m128 periodEnv = _mm_setr_ps(pf, pf - 1.0f, pf - 2.0f, pf - 3.0f);
-        __m128 grainEnv = _mm_setr_ps(gf, gf - 1.0f, gf - 2.0f, gf - 3.0f);
-        const __m128d two = _mm_set1_pd(2.0);
-        const __m128d four = _mm_set1_pd(4.0);
-        const __m128 fourF = _mm_set1_ps(4.0f);
-        const __m128 twoF = _mm_set1_ps(2.0f);
-        const __m128d rateV = _mm_set1_pd(rate);
-        const __m128d positionV = _mm_set1_pd(position);
-        const __m128d shiftV = _mm_set1_pd(tracker.shift);
-        const __m128d foldV = _mm_set1_pd(tracker.fold);
-        const __m128i lastPairV = _mm_set1_epi32(static_cast<std::int32_t>(lastPair));
-        const __m128 attackV = _mm_set1_ps(attackSlope);
-        const __m128 releaseV = _mm_set1_ps(releaseSlope);
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 three = _mm_set1_ps(3.0f);
-        const auto read = [&](__m128d pair) {
+    struct Stepper {
+        const StereoFrame* section;
+        __m128d mPair;
+        __m128 mEnv;
+        __m128 periodEnv;
+        __m128 grainEnv;
+        __m128d rateV;
+        __m128d positionV;
+        __m128d shiftV;
+        __m128d foldV;
+        __m128i lastPairV;
+        __m128 attackV;
+        __m128 releaseV;
+        __m128 alpha;
+        __m128 gains;
+        __m128 y;
+
+        Stepper(const GrainWriter& w, std::int64_t m, std::int64_t toPeriodEnd, std::int64_t toGrainEnd)
+            : section(w.section),
+              rateV(_mm_set1_pd(w.rate)),
+              positionV(_mm_set1_pd(w.position)),
+              shiftV(_mm_set1_pd(w.tracker.shift)),
+              foldV(_mm_set1_pd(w.tracker.fold)),
+              lastPairV(_mm_set1_epi32(static_cast<std::int32_t>(w.lastPair))),
+              attackV(_mm_set1_ps(w.attackSlope)),
+              releaseV(_mm_set1_ps(w.releaseSlope)),
+              alpha(w.alpha),
+              gains(w.gains),
+              y(w.y) {
+            const auto md = static_cast<double>(m);
+            const auto mf = static_cast<float>(m);
+            const auto pf = static_cast<float>(toPeriodEnd);
+            const auto gf = static_cast<float>(toGrainEnd);
+            mPair = _mm_setr_pd(md, md + 1.0);
+            mEnv = _mm_setr_ps(mf, mf + 1.0f, mf + 2.0f, mf + 3.0f);
+            periodEnv = _mm_setr_ps(pf, pf - 1.0f, pf - 2.0f, pf - 3.0f);
+            grainEnv = _mm_setr_ps(gf, gf - 1.0f, gf - 2.0f, gf - 3.0f);
+        }
+
+        __m128 read(__m128d pair) const {
             __m128d q = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(pair, rateV), positionV), shiftV);
             if constexpr (reflected) q = _mm_sub_pd(foldV, q);
             const __m128i index = _mm_min_epi32(_mm_cvttpd_epi32(q), lastPairV);
@@ -159,33 +175,47 @@ struct GrainWriter {
             const __m128 a = _mm_movelh_ps(pair0, pair1);
             const __m128 b = _mm_movehl_ps(pair1, pair0);
             return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_unpacklo_ps(frac, frac)));
-        };
-        for (std::int64_t j = 0; j < count; j += 4) {
+        }
+
+        // The contributions of the next four frames, two frames per register.
+        void next(__m128& added01, __m128& added23) {
             const __m128 in01 = read(mPair);
-            const __m128 in23 = read(_mm_add_pd(mPair, two));
-            __m128 e = _mm_min_ps(one, _mm_mul_ps(mEnv, attackV));
+            const __m128 in23 = read(_mm_add_pd(mPair, _mm_set1_pd(2.0)));
+            const __m128 twoF = _mm_set1_ps(2.0f);
+            const __m128 fourF = _mm_set1_ps(4.0f);
+            __m128 e = _mm_min_ps(_mm_set1_ps(1.0f), _mm_mul_ps(mEnv, attackV));
             e = _mm_min_ps(_mm_mul_ps(periodEnv, releaseV), e);
             e = _mm_min_ps(_mm_mul_ps(grainEnv, releaseV), e);
-            const __m128 shape = _mm_mul_ps(_mm_sub_ps(three, _mm_mul_ps(twoF, e)), _mm_mul_ps(e, e));
+            const __m128 shape =
+                _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(twoF, e)), _mm_mul_ps(e, e));
 
             const __m128 y1 = _mm_add_ps(y, _mm_mul_ps(_mm_sub_ps(in01, y), alpha));
             const __m128 y2 = _mm_add_ps(y1, _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(in01, in01), y1), alpha));
             const __m128 y3 = _mm_add_ps(y2, _mm_mul_ps(_mm_sub_ps(in23, y2), alpha));
             const __m128 y4 = _mm_add_ps(y3, _mm_mul_ps(_mm_sub_ps(_mm_movehl_ps(in23, in23), y3), alpha));
             y = y4;
-            float* o = &out[j].left;
-            const __m128 added01 =
-                _mm_mul_ps(_mm_unpacklo_ps(shape, shape), _mm_mul_ps(_mm_movelh_ps(y1, y2), gains));
-            const __m128 added23 =
-                _mm_mul_ps(_mm_unpackhi_ps(shape, shape), _mm_mul_ps(_mm_movelh_ps(y3, y4), gains));
-            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), added01));
-            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), added23));
+            added01 = _mm_mul_ps(_mm_unpacklo_ps(shape, shape), _mm_mul_ps(_mm_movelh_ps(y1, y2), gains));
+            added23 = _mm_mul_ps(_mm_unpackhi_ps(shape, shape), _mm_mul_ps(_mm_movelh_ps(y3, y4), gains));
 
-            mPair = _mm_add_pd(mPair, four);
+            mPair = _mm_add_pd(mPair, _mm_set1_pd(4.0));
             mEnv = _mm_add_ps(mEnv, fourF);
             periodEnv = _mm_sub_ps(periodEnv, fourF);
             grainEnv = _mm_sub_ps(grainEnv, fourF);
         }
+    };
+
+    template <bool reflected>
+    void writeUniform(StereoFrame* out, std::int64_t count, std::int64_t m, std::int64_t toPeriodEnd,
+                      std::int64_t toGrainEnd) {
+        Stepper<reflected> stepper(*this, m, toPeriodEnd, toGrainEnd);
+        for (std::int64_t j = 0; j < count; j += 4) {
+            __m128 added01, added23;
+            stepper.next(added01, added23);
+            float* o = &out[j].left;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), added01));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), added23));
+        }
+        y = stepper.y;
     }
 
     // Any frames: two per step with per-frame fold, reflection and clamping.
@@ -260,13 +290,30 @@ struct GrainWriter {
     }
 };
 
-}  // namespace
+// Two grains without repeats onto the same frames: `first` adds to each frame before `second` does,
+// exactly as when the grains are written one after the other, but their filters run side by side.
+template <bool firstReflected, bool secondReflected>
+void writeUniformPair(GrainWriter& first, GrainWriter& second, StereoFrame* out, std::int64_t count,
+                      std::int64_t mFirst, std::int64_t toFirstEnd, std::int64_t mSecond,
+                      std::int64_t toSecondEnd) {
+    GrainWriter::Stepper<firstReflected> a(first, mFirst, toFirstEnd, toFirstEnd);
+    GrainWriter::Stepper<secondReflected> b(second, mSecond, toSecondEnd, toSecondEnd);
+    for (std::int64_t j = 0; j < count; j += 4) {
+        __m128 a01, a23, b01, b23;
+        a.next(a01, a23);
+        b.next(b01, b23);
+        float* o = &out[j].left;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(o), a01), b01));
+        _mm_storeu_ps(o + 4, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(o + 4), a23), b23));
+    }
+    first.y = a.y;
+    second.y = b.y;
+}
 
-void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
-                std::span<StereoFrame> frames) {
+GrainWriter makeWriter(const Grain& grain, const Source& source, const BarLayout& layout) {
     const std::int64_t sectionLength = static_cast<std::int64_t>(layout.end - layout.start);
     const double span = static_cast<double>(sectionLength - 1);
-    GrainWriter writer{source.frames.data() + layout.start,
+    return GrainWriter{source.frames.data() + layout.start,
                        sectionLength - 2,
                        sectionLength <= 1,
                        span,
@@ -277,7 +324,76 @@ void writeGrain(const Grain& grain, const Source& source, const BarLayout& layou
                        grain.releaseSlope,
                        _mm_set1_ps(grain.alpha),
                        _mm_setr_ps(grain.gainLeft, grain.gainRight, grain.gainLeft, grain.gainRight)};
+}
 
+// A grain without repeats whose frame m is written at timeline position m + offset; timeline position
+// t is output frame outStart + (origin + t) mod outLen.
+struct Timeline {
+    StereoFrame* frames;
+    std::int64_t outStart;
+    std::int64_t outLen;
+    std::int64_t origin;
+
+    std::int64_t frameAt(std::int64_t t) const { return outStart + (origin + t) % outLen; }
+
+    void single(GrainWriter& writer, std::int64_t length, std::int64_t offset, std::int64_t from,
+                std::int64_t to) const {
+        for (std::int64_t t = from; t < to;) {
+            const std::int64_t f = frameAt(t);
+            const std::int64_t run = std::min(to - t, outStart + outLen - f);
+            const std::int64_t m = t - offset;
+            writer.writeRun(frames + f, run, m, length - 1 - m, length - 1 - m);
+            t += run;
+        }
+    }
+
+    void both(GrainWriter& a, std::int64_t lengthA, GrainWriter& b, std::int64_t lengthB,
+              std::int64_t offsetB, std::int64_t from, std::int64_t to) const {
+        constexpr std::int64_t blockFrames = 64;
+        using Uniform = GrainWriter::Uniform;
+        for (std::int64_t t = from; t < to;) {
+            const std::int64_t f = frameAt(t);
+            const std::int64_t run = std::min(to - t, outStart + outLen - f);
+            std::int64_t j = 0;
+            while (run - j >= 4) {
+                const std::int64_t block = std::min(blockFrames, (run - j) & ~std::int64_t{3});
+                const std::int64_t ma = t + j;
+                const std::int64_t mb = t + j - offsetB;
+                const Uniform ua = a.uniformBlock(ma, block);
+                const Uniform ub = ua == Uniform::no ? Uniform::no : b.uniformBlock(mb, block);
+                StereoFrame* o = frames + f + j;
+                const std::int64_t ea = lengthA - 1 - ma;
+                const std::int64_t eb = lengthB - 1 - mb;
+                if (ua == Uniform::forward && ub == Uniform::forward)
+                    writeUniformPair<false, false>(a, b, o, block, ma, ea, mb, eb);
+                else if (ua == Uniform::forward && ub == Uniform::reflected)
+                    writeUniformPair<false, true>(a, b, o, block, ma, ea, mb, eb);
+                else if (ua == Uniform::reflected && ub == Uniform::forward)
+                    writeUniformPair<true, false>(a, b, o, block, ma, ea, mb, eb);
+                else if (ua == Uniform::reflected && ub == Uniform::reflected)
+                    writeUniformPair<true, true>(a, b, o, block, ma, ea, mb, eb);
+                else {
+                    a.writeRun(o, block, ma, ea, ea);
+                    b.writeRun(o, block, mb, eb, eb);
+                }
+                j += block;
+            }
+            if (j < run) {
+                const std::int64_t ma = t + j;
+                const std::int64_t mb = t + j - offsetB;
+                a.writeRun(frames + f + j, run - j, ma, lengthA - 1 - ma, lengthA - 1 - ma);
+                b.writeRun(frames + f + j, run - j, mb, lengthB - 1 - mb, lengthB - 1 - mb);
+            }
+            t += run;
+        }
+    }
+};
+
+}  // namespace
+
+void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
+                std::span<StereoFrame> frames) {
+    GrainWriter writer = makeWriter(grain, source, layout);
     const std::int64_t length = grain.length;
     const std::int64_t period = grain.period;
     std::int64_t w = grain.writeStart;
@@ -292,6 +408,36 @@ void writeGrain(const Grain& grain, const Source& source, const BarLayout& layou
         }
         k += repeat;
     }
+}
+
+bool canWritePair(const Grain& first, const Grain& second, const BarLayout& layout) {
+    const std::int64_t outLen = layout.outEnd - layout.outStart;
+    return layout.end - layout.start > 1 && first.period == first.length && second.period == second.length &&
+           first.length <= outLen && second.length <= outLen;
+}
+
+void writeGrainPair(const Grain& first, const Grain& second, const Source& source, const BarLayout& layout,
+                    std::span<StereoFrame> frames) {
+    GrainWriter a = makeWriter(first, source, layout);
+    GrainWriter b = makeWriter(second, source, layout);
+    const std::int64_t outLen = layout.outEnd - layout.outStart;
+    const Timeline timeline{frames.data(), layout.outStart, outLen, first.writeStart - layout.outStart};
+    // Each grain covers a frame at most once (neither is longer than the bar), so sweeping the frames
+    // from the first grain's start lets the first grain reach every shared frame no later than the
+    // second one.
+    const std::int64_t offset = ((second.writeStart - first.writeStart) % outLen + outLen) % outLen;
+    const std::int64_t lengthA = first.length;
+    const std::int64_t lengthB = second.length;
+    if (offset >= lengthA) {
+        timeline.single(a, lengthA, 0, 0, lengthA);
+        timeline.single(b, lengthB, offset, offset, offset + lengthB);
+        return;
+    }
+    timeline.single(a, lengthA, 0, 0, offset);
+    const std::int64_t sharedEnd = std::min(lengthA, offset + lengthB);
+    timeline.both(a, lengthA, b, lengthB, offset, offset, sharedEnd);
+    if (lengthA > sharedEnd) timeline.single(a, lengthA, 0, sharedEnd, lengthA);
+    if (offset + lengthB > sharedEnd) timeline.single(b, lengthB, offset, sharedEnd, offset + lengthB);
 }
 
 }  // namespace tl

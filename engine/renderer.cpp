@@ -235,8 +235,18 @@ void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames) {
 void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
                std::span<StereoFrame> frames) {
     const BarGrains grains = drawBarGrains(plan, settings, source, bar);
-    for (int i = 0; i < grains.count; ++i)
-        writeGrain(grains.grains[static_cast<std::size_t>(i)], source, grains.layout, frames);
+    for (int i = 0; i < grains.count; ++i) {
+        const Grain& grain = grains.grains[static_cast<std::size_t>(i)];
+        if (i + 1 < grains.count) {
+            const Grain& next = grains.grains[static_cast<std::size_t>(i + 1)];
+            if (canWritePair(grain, next, grains.layout)) {
+                writeGrainPair(grain, next, source, grains.layout, frames);
+                ++i;
+                continue;
+            }
+        }
+        writeGrain(grain, source, grains.layout, frames);
+    }
     if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(grains.layout, frames);
 }
 

@@ -130,7 +130,8 @@ std::vector<Case> referenceCases() {
     for (std::size_t frames : {16u, 24u}) {
         auto tiny = std::make_shared<Source>();
         for (std::size_t i = 0; i < frames; ++i)
-            tiny->frames.push_back({0.1f * static_cast<float>(i % 7) - 0.3f, 0.05f * static_cast<float>(i % 5)});
+            tiny->frames.push_back(
+                {0.1f * static_cast<float>(i % 7) - 0.3f, 0.05f * static_cast<float>(i % 5)});
         tl::buildOverview(tiny->frames, tiny->overview);
         cases.push_back({std::to_string(frames) + " frames in 16 bars", styled(2, 16, 200.0), tiny});
     }
@@ -454,6 +455,64 @@ TEST(Render, BumpedLiveCounterCancelsAtTheNextBar) {
         EXPECT_TRUE(std::all_of(frames.begin() + static_cast<std::ptrdiff_t>(cut), frames.end(), silent));
         EXPECT_FALSE(std::all_of(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(cut), silent));
     }
+}
+
+}  // namespace
+
+namespace {
+
+tl::Grain craftedGrain(std::int64_t writeStart, std::int64_t length, double position, double rate) {
+    tl::Grain g;
+    g.writeStart = writeStart;
+    g.length = length;
+    g.period = length;
+    g.position = position;
+    g.rate = rate;
+    g.gainLeft = 0.61f;
+    g.gainRight = 0.37f;
+    g.attackSlope = 1.0f / (0.3f * static_cast<float>(length));
+    g.releaseSlope = 1.0f / (0.4f * static_cast<float>(length));
+    g.alpha = 0.42f;
+    return g;
+}
+
+TEST(GrainWriter, PairAddsExactlyAsOneGrainAfterTheOther) {
+    const SourceRef source = tl::builtInSource();
+    tl::BarLayout layout;
+    layout.start = 50000;
+    layout.end = 62000;
+    layout.outStart = 1000;
+    layout.outEnd = 21000;  // 20 000 frames
+    const struct {
+        const char* name;
+        tl::Grain first;
+        tl::Grain second;
+    } cases[] = {
+        {"overlapping", craftedGrain(2000, 9001, 100.0, 1.0), craftedGrain(5000, 8000, 3000.5, 1.4983)},
+        {"second starts first", craftedGrain(9000, 7000, 11000.0, -0.75),
+         craftedGrain(4000, 9999, 50.25, 2.0)},
+        {"same start", craftedGrain(1000, 6000, 0.0, 0.5), craftedGrain(1000, 6003, 11999.0, -1.0)},
+        {"both wrap", craftedGrain(18000, 8000, 7.5, 1.0), craftedGrain(19500, 7777, 2000.0, -2.1)},
+        {"second wraps onto the first", craftedGrain(1500, 19000, 400.0, 0.3),
+         craftedGrain(15000, 20000, 9.0, 4.2)},
+        {"disjoint", craftedGrain(1000, 300, 10.0, 1.0), craftedGrain(16000, 301, 20.0, 1.0)},
+        {"short", craftedGrain(20990, 97, 5.0, 1.0), craftedGrain(20995, 96, 6.0, -1.0)},
+        {"fold crossings", craftedGrain(3000, 12000, -9000.0, 3.7), craftedGrain(3100, 12000, 30000.0, -3.3)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tl::canWritePair(c.first, c.second, layout)) << c.name;
+        std::vector<StereoFrame> sequential(30000, StereoFrame{0.25f, -0.5f});
+        std::vector<StereoFrame> paired = sequential;
+        tl::writeGrain(c.first, *source, layout, sequential);
+        tl::writeGrain(c.second, *source, layout, sequential);
+        tl::writeGrainPair(c.first, c.second, *source, layout, paired);
+        EXPECT_TRUE(bitIdentical(sequential, paired)) << c.name;
+    }
+    tl::Grain repeating = craftedGrain(2000, 9000, 0.0, 1.0);
+    repeating.period = 3000;
+    EXPECT_FALSE(tl::canWritePair(repeating, craftedGrain(2000, 9000, 0.0, 1.0), layout));
+    EXPECT_FALSE(
+        tl::canWritePair(craftedGrain(2000, 20001, 0.0, 1.0), craftedGrain(2000, 9000, 0.0, 1.0), layout));
 }
 
 }  // namespace
