@@ -113,18 +113,17 @@ struct GrainWriter {
             return Uniform::no;
         const double qFirst = first - shift;
         const double qLast = last - shift;
-        if (qFirst <= span && qLast <= span)
-            return qFirst >= 0.0 && qLast >= 0.0 ? Uniform::forward : Uniform::no;
-        if (qFirst > span && qLast > span) {
-            const double rFirst = tracker.fold - qFirst;
-            const double rLast = tracker.fold - qLast;
-            return rFirst >= 0.0 && rLast >= 0.0 ? Uniform::reflected : Uniform::no;
-        }
+        // Inside [0, span) no frame needs clamping at zero or at the last pair.
+        const auto inRange = [this](double a, double b) {
+            return a >= 0.0 && b >= 0.0 && a < span && b < span;
+        };
+        if (qFirst <= span && qLast <= span) return inRange(qFirst, qLast) ? Uniform::forward : Uniform::no;
+        if (qFirst > span && qLast > span)
+            return inRange(tracker.fold - qFirst, tracker.fold - qLast) ? Uniform::reflected : Uniform::no;
         return Uniform::no;
     }
 
-    // Four frames per step over a block with one fold shift, one side of the reflection and no clamping
-    // at zero.
+    // Four frames per step over a block with one fold shift, one side of the reflection and no clamping.
     template <bool reflected>
     struct Stepper {
         const StereoFrame* section;
@@ -136,7 +135,6 @@ struct GrainWriter {
         __m128d positionV;
         __m128d shiftV;
         __m128d foldV;
-        __m128i lastPairV;
         __m128 attackV;
         __m128 releaseV;
         __m128 alpha;
@@ -149,7 +147,6 @@ struct GrainWriter {
               positionV(_mm_set1_pd(w.position)),
               shiftV(_mm_set1_pd(w.tracker.shift)),
               foldV(_mm_set1_pd(w.tracker.fold)),
-              lastPairV(_mm_set1_epi32(static_cast<std::int32_t>(w.lastPair))),
               attackV(_mm_set1_ps(w.attackSlope)),
               releaseV(_mm_set1_ps(w.releaseSlope)),
               alpha(w.alpha),
@@ -168,10 +165,12 @@ struct GrainWriter {
         __m128 read(__m128d pair) const {
             __m128d q = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(pair, rateV), positionV), shiftV);
             if constexpr (reflected) q = _mm_sub_pd(foldV, q);
-            const __m128i index = _mm_min_epi32(_mm_cvttpd_epi32(q), lastPairV);
+            const __m128i index = _mm_cvttpd_epi32(q);
             const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(q, _mm_cvtepi32_pd(index)));
-            const __m128 pair0 = _mm_loadu_ps(&section[_mm_cvtsi128_si32(index)].left);
-            const __m128 pair1 = _mm_loadu_ps(&section[_mm_extract_epi32(index, 1)].left);
+            const __m128 pair0 =
+                _mm_loadu_ps(&section[static_cast<std::uint32_t>(_mm_cvtsi128_si32(index))].left);
+            const __m128 pair1 =
+                _mm_loadu_ps(&section[static_cast<std::uint32_t>(_mm_extract_epi32(index, 1))].left);
             const __m128 a = _mm_movelh_ps(pair0, pair1);
             const __m128 b = _mm_movehl_ps(pair1, pair0);
             return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_unpacklo_ps(frac, frac)));
