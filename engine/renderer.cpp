@@ -1,5 +1,7 @@
 #include "engine/renderer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -289,9 +291,12 @@ float removeDc(std::span<StereoFrame> frames) {
 
 void normalise(std::span<StereoFrame> frames, float peak) {
     const double gain = peak > 1e-9 ? std::min(0.86 / static_cast<double>(peak), 10000.0) : 0.0;
+    // Each sample widened to double, scaled and rounded once, one frame per step.
+    const __m128d gainV = _mm_set1_pd(gain);
     for (StereoFrame& frame : frames) {
-        frame.left = static_cast<float>(frame.left * gain);
-        frame.right = static_cast<float>(frame.right * gain);
+        double* f = reinterpret_cast<double*>(&frame);
+        const __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(f))), gainV);
+        _mm_store_sd(f, _mm_castps_pd(_mm_cvtpd_ps(scaled)));
     }
 }
 
