@@ -35,7 +35,7 @@ BENCHMARK(heaviestTexture)->Unit(benchmark::kMillisecond);
 void defaultGrainStage(benchmark::State& state) {
     const tl::Settings settings;
     const tl::Source& source = *tl::builtInSource();
-    const tl::GrainPlan plan = tl::planGrains(settings, source);
+    const tl::GrainPlan plan = tl::planGrains(settings);
     std::vector<tl::StereoFrame> frames(static_cast<std::size_t>(plan.loopFrames));
     for (auto _ : state) {
         std::fill(frames.begin(), frames.end(), tl::StereoFrame{0.0f, 0.0f});
@@ -48,7 +48,7 @@ BENCHMARK(defaultGrainStage)->Unit(benchmark::kMillisecond);
 void defaultEffectsStage(benchmark::State& state) {
     const tl::Settings settings;
     const tl::Source& source = *tl::builtInSource();
-    const tl::GrainPlan plan = tl::planGrains(settings, source);
+    const tl::GrainPlan plan = tl::planGrains(settings);
     std::vector<tl::StereoFrame> grains(static_cast<std::size_t>(plan.loopFrames));
     tl::renderGrains(plan, settings, source, grains, 0, nullptr);
     std::vector<tl::StereoFrame> frames;

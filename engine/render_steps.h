@@ -58,7 +58,7 @@ struct BarGrains {
 };
 
 // Only for settings that pass isValid and a source with at least barCount frames.
-GrainPlan planGrains(const Settings& settings, const Source& source);
+GrainPlan planGrains(const Settings& settings);
 BarLayout barLayout(const GrainPlan& plan, const Settings& settings, const Source& source, int bar);
 
 BarGrains drawBarGrains(const GrainPlan& plan, const Settings& settings, const Source& source, int bar);

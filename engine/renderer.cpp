@@ -60,8 +60,7 @@ float dryLevelFor(const Source& source) {
 
 }  // namespace
 
-GrainPlan planGrains(const Settings& settings, const Source& source) {
-    (void)source;
+GrainPlan planGrains(const Settings& settings) {
     GrainPlan plan;
     plan.beat = framesPerBeat(settings.tempo);
     plan.bar = 4.0 * plan.beat;
@@ -130,6 +129,7 @@ BarGrains drawBarGrains(const GrainPlan& plan, const Settings& settings, const S
         const float perBar = style == Style::Drone ? 26.0f : 40.0f;
         count = static_cast<int>(perBar * density + 3.0f);
     }
+    count = std::min(count, maxGrainsPerBar);  // only out-of-range dials could ask for more
     if (count <= 0) return result;
     const int transpose = static_cast<int>(std::lroundf(pitch * 24.0f)) - 12;
     const float stretch = std::exp2f(4.0f * stretchDial - 1.0f);
@@ -305,7 +305,7 @@ LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::ui
     if (!isValid(settings) || !source) return nullptr;
     if (source->frames.size() < static_cast<std::size_t>(settings.barCount)) return nullptr;
 
-    const GrainPlan plan = planGrains(settings, *source);
+    const GrainPlan plan = planGrains(settings);
     auto loop = std::make_shared<Loop>();
     loop->settings = settings;
     loop->source = source;

@@ -69,7 +69,7 @@ bool bitIdentical(const std::vector<StereoFrame>& a, const std::vector<StereoFra
 }
 
 std::vector<StereoFrame> grainStage(const Settings& s, const Source& source) {
-    const tl::GrainPlan plan = tl::planGrains(s, source);
+    const tl::GrainPlan plan = tl::planGrains(s);
     std::vector<StereoFrame> frames(static_cast<std::size_t>(plan.loopFrames), StereoFrame{0.0f, 0.0f});
     EXPECT_TRUE(tl::renderGrains(plan, s, source, frames, 0, nullptr));
     return frames;
@@ -144,7 +144,7 @@ TEST(Render, DefaultTexture) {
     const tl::LoopRef loop = tl::renderTexture(defaults, source, 7);
     ASSERT_TRUE(loop);
     EXPECT_EQ(loop->frames.size(), 377705u);
-    const tl::GrainPlan plan = tl::planGrains(defaults, *source);
+    const tl::GrainPlan plan = tl::planGrains(defaults);
     EXPECT_EQ(std::vector<int>(plan.order.begin(), plan.order.begin() + 4), (std::vector<int>{2, 0, 3, 1}));
     EXPECT_EQ(loop->generation, 7u);
     EXPECT_EQ(loop->source, source);
@@ -203,7 +203,7 @@ TEST(Render, BarSeedChangesOnlyItsOwnBar) {
         varied.barSeeds[static_cast<std::size_t>(c.bar)] = 424242;
         const std::vector<StereoFrame> before = grainStage(c.settings, *source);
         const std::vector<StereoFrame> after = grainStage(varied, *source);
-        const tl::GrainPlan plan = tl::planGrains(c.settings, *source);
+        const tl::GrainPlan plan = tl::planGrains(c.settings);
         const tl::BarLayout layout = tl::barLayout(plan, c.settings, *source, c.bar);
         const auto outStart = static_cast<std::size_t>(layout.outStart);
         const auto outEnd = static_cast<std::size_t>(layout.outEnd);
@@ -220,7 +220,7 @@ TEST(Render, MappedGrainsStayInsideTheirBar) {
         for (int bars : {1, 2, 4, 8, 16}) {
             const Settings s = styled(style, bars, 77.0);
             const SourceRef source = tl::builtInSource();
-            const tl::GrainPlan plan = tl::planGrains(s, *source);
+            const tl::GrainPlan plan = tl::planGrains(s);
             for (int b = 0; b < bars; ++b) {
                 const tl::BarGrains drawn = tl::drawBarGrains(plan, s, *source, b);
                 const tl::BarLayout& layout = drawn.layout;
@@ -253,7 +253,7 @@ TEST(Render, JoinFadesOnlyBetweenMappedBars) {
     Settings mapped = styled(3, 4);
     mapped.dials[0] = 1.0f;
     const std::vector<StereoFrame> frames = grainStage(mapped, *source);
-    const tl::GrainPlan plan = tl::planGrains(mapped, *source);
+    const tl::GrainPlan plan = tl::planGrains(mapped);
     for (int b = 0; b < 4; ++b) {
         const tl::BarLayout layout = tl::barLayout(plan, mapped, *source, b);
         EXPECT_TRUE(silent(frames[static_cast<std::size_t>(layout.outStart)])) << b;
@@ -267,7 +267,7 @@ TEST(Render, JoinFadesOnlyBetweenMappedBars) {
     oneBar.barCount = 1;
     for (const Settings& s : {legacy, oneBar}) {
         const std::vector<StereoFrame> unfaded = grainStage(s, *source);
-        const tl::GrainPlan p = tl::planGrains(s, *source);
+        const tl::GrainPlan p = tl::planGrains(s);
         for (int b = 0; b < s.barCount; ++b) {
             const auto start = static_cast<std::size_t>(std::llround(b * p.bar));
             EXPECT_FALSE(silent(unfaded[start])) << s.barCount << " bars, bar " << b;
@@ -322,7 +322,7 @@ TEST(Render, SilentSourceGivesAnAllZeroLoop) {
 }
 
 std::vector<tl::Grain> allGrains(const Settings& s, const Source& source) {
-    const tl::GrainPlan plan = tl::planGrains(s, source);
+    const tl::GrainPlan plan = tl::planGrains(s);
     std::vector<tl::Grain> grains;
     for (int b = 0; b < s.barCount; ++b) {
         const tl::BarGrains drawn = tl::drawBarGrains(plan, s, source, b);
@@ -359,7 +359,7 @@ TEST(Render, GrainsStartJustBeforeAnOnsetOfTheirSection) {
             Settings s = styled(style, 4);
             s.mapped = mapped ? 1 : 0;
             const float attack = s.dials[6];
-            const tl::GrainPlan plan = tl::planGrains(s, *clicks);
+            const tl::GrainPlan plan = tl::planGrains(s);
             for (int b = 0; b < 4; ++b) {
                 const tl::BarGrains drawn = tl::drawBarGrains(plan, s, *clicks, b);
                 for (int i = 0; i < drawn.count; ++i) {
@@ -382,7 +382,7 @@ TEST(Render, GrainsStartJustBeforeAnOnsetOfTheirSection) {
     forward.dials[4] = 0.0f;
     const SourceRef dense = tl::builtInSource();
     ASSERT_TRUE(dense->onsets.empty());
-    const tl::GrainPlan plan = tl::planGrains(forward, *dense);
+    const tl::GrainPlan plan = tl::planGrains(forward);
     for (int b = 0; b < 4; ++b) {
         const tl::BarGrains drawn = tl::drawBarGrains(plan, forward, *dense, b);
         const auto u = static_cast<double>(drawn.layout.end - drawn.layout.start);
@@ -442,7 +442,7 @@ TEST(Render, BumpedLiveCounterCancelsAtTheNextBar) {
     live = 6;
     EXPECT_FALSE(tl::renderTexture(s, source, 5, &live));
 
-    const tl::GrainPlan plan = tl::planGrains(s, *source);
+    const tl::GrainPlan plan = tl::planGrains(s);
     for (int bumpAfter : {0, 1, 3}) {
         live = 5;
         Bumper bumper{&live, bumpAfter, {}};
