@@ -8,8 +8,9 @@
 
 // The grain write is the renderer's inner loop. It follows the per-frame algorithm exactly: every lane
 // of every vector performs the same IEEE operation, in the same order and precision, that the scalar
-// algorithm performs for one channel of one frame, so the output is bit-identical to it. Two frames are
-// prepared per step; only the one-pole filter runs frame after frame, as it must.
+// algorithm performs for one channel of one frame, so the output is bit-identical to it. Frames are
+// prepared two or four per step and consecutive grains are written in pairs; only each grain's one-pole
+// filter runs frame after frame, as it must.
 
 namespace tl {
 namespace {
