@@ -35,7 +35,7 @@ struct TransportInfo {
 struct PlaybackState {
     double position = 0.0;  // in loop frames
     double smoothedMix = 1.0;
-    double smoothedGain = 0.6084;
+    double smoothedGain = static_cast<float>(0.78 * 0.78);  // the default Output level's gain
     float fadeLevel = 0.0f;
     float velocity = 1.0f;
     std::uint8_t wasPreviewing = 0;
