@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "engine/engine.h"
 
@@ -46,38 +48,63 @@ const Loop* acquireLoop(Engine& engine) {
 
 // The plain source repeating from the loop's start, faded at every repetition's ends and before
 // the loop's end, and blended under the texture.
-struct DryBlend {
-    const StereoFrame* loop;
-    const StereoFrame* source;
-    std::int64_t loopFrames;
-    std::int64_t period;  // min(loop frames, source frames); 0 without a source
-    float fadeFrames;
-    float dryLevel;
-
-    StereoFrame at(std::int64_t j, float wet) const {
-        const StereoFrame texture = loop[j];
-        if (wet >= 1.0f) return texture;
-        if (period == 0) return {texture.left * wet, texture.right * wet};
-        const std::int64_t s = j % period;
-        const std::int64_t d = std::min({s, period - 1 - s, loopFrames - 1 - j});
-        const float fade = std::min(static_cast<float>(d) / fadeFrames, 1.0f) * dryLevel;
-        const float dry = 1.0f - wet;
-        const StereoFrame plain = source[s];
-        return {texture.left * wet + (plain.left * fade) * dry,
-                texture.right * wet + (plain.right * fade) * dry};
+class DryBlend {
+  public:
+    explicit DryBlend(const Loop& loop)
+        : texture(loop.frames.data()),
+          loopFrames(static_cast<std::int64_t>(loop.frames.size())),
+          dryLevel(loop.dryLevel) {
+        if (!loop.source || loop.source->frames.empty()) return;
+        plain = loop.source->frames.data();
+        period = std::min(loopFrames, static_cast<std::int64_t>(loop.source->frames.size()));
+        fadeFrames = std::min(0.25f * static_cast<float>(period), static_cast<float>(maxDryFadeFrames));
     }
+
+    StereoFrame at(std::int64_t j, float wet) {
+        const StereoFrame t = texture[j];
+        if (period == 0) return {t.left * wet, t.right * wet};
+        const std::int64_t s = repeatIndex(j);
+        const std::int64_t d = std::min({s, period - 1 - s, loopFrames - 1 - j});
+        const float distance = static_cast<float>(d);
+        // At or beyond the fade length the quotient is at least 1, so the division can be skipped.
+        const float fade =
+            distance >= fadeFrames ? dryLevel : std::min(distance / fadeFrames, 1.0f) * dryLevel;
+        const float dry = 1.0f - wet;
+        const StereoFrame p = plain[s];
+        return {t.left * wet + (p.left * fade) * dry, t.right * wet + (p.right * fade) * dry};
+    }
+
+  private:
+    // j mod period, found from the previous index without a division while playback moves by
+    // less than a period.
+    std::int64_t repeatIndex(std::int64_t j) {
+        const std::int64_t delta = j - lastIndex;
+        std::int64_t s = lastRepeat + delta;
+        if (delta >= period || -delta >= period)
+            s = j % period;
+        else if (s >= period)
+            s -= period;
+        else if (s < 0)
+            s += period;
+        lastIndex = j;
+        lastRepeat = s;
+        return s;
+    }
+
+    const StereoFrame* texture;
+    const StereoFrame* plain = nullptr;
+    std::int64_t loopFrames;
+    std::int64_t period = 0;  // min(loop frames, source frames); 0 without a source
+    float fadeFrames = 1.0f;
+    float dryLevel;
+    std::int64_t lastIndex = 0;
+    std::int64_t lastRepeat = 0;
 };
 
-DryBlend dryBlendFor(const Loop& loop) {
-    DryBlend blend{loop.frames.data(), nullptr, static_cast<std::int64_t>(loop.frames.size()), 0, 1.0f,
-                   loop.dryLevel};
-    if (loop.source && !loop.source->frames.empty()) {
-        blend.source = loop.source->frames.data();
-        blend.period = std::min(blend.loopFrames, static_cast<std::int64_t>(loop.source->frames.size()));
-        blend.fadeFrames =
-            std::min(0.25f * static_cast<float>(blend.period), static_cast<float>(maxDryFadeFrames));
-    }
-    return blend;
+// True when one more smoothing step would leave the value as it is, so that every later step
+// would too.
+bool settled(double value, double target, double smoothing) {
+    return value + (target - value) * smoothing == value;
 }
 
 // Applies one note event to the held set; answers whether it restarts the loop.
@@ -147,57 +174,116 @@ void render(Engine& engine, Sample* left, Sample* right, std::int32_t frames, co
 
     const bool gateClosed = bypassed || noLoop;
     const bool gateForced = preview || hostRunning;
-    const bool notesCount = !standalone && !gateClosed && !gateForced;
-    const bool useVelocity = !gateForced;
+    const bool notesGate = !standalone && !gateClosed && !gateForced;
     const std::int32_t eventCount = (standalone || !notes) ? 0 : std::max(noteCount, 0);
-    const DryBlend blend = noLoop ? DryBlend{} : dryBlendFor(*loop);
+    const bool smoothingIdle = settled(state.smoothedMix, mixTarget, smoothing) &&
+                               settled(state.smoothedGain, gainTarget, smoothing);
+
+    // The per-frame state lives in locals for the loop and goes back into `state` afterwards.
+    double position = state.position;
+    double smoothedMix = state.smoothedMix;
+    double smoothedGain = state.smoothedGain;
+    float fadeLevel = state.fadeLevel;
+    float velocity = gateForced ? 1.0f : state.velocity;  // notes scale the level, the other gates do not
+    StereoFrame lastOutput = state.lastOutput;
+    StereoFrame crossfadeFrom = state.crossfadeFrom;
+    std::int32_t crossfadeLeft = state.crossfadeLeft;
+    const StereoFrame* texture = noLoop ? nullptr : loop->frames.data();
+    std::optional<DryBlend> blend;
+    if (!noLoop) blend.emplace(*loop);
+
+    // The loop frame at the read position, blended with the plain sample and interpolated.
+    const auto valueAt = [&](double at) {
+        const std::int64_t i = std::clamp(static_cast<std::int64_t>(at), std::int64_t{0}, loopFrames - 1);
+        const float f = static_cast<float>(at - static_cast<double>(i));
+        const std::int64_t i2 = i + 1 == loopFrames ? 0 : i + 1;
+        const float wet = static_cast<float>(smoothedMix);
+        StereoFrame a, b;
+        if (wet >= 1.0f) {
+            a = texture[i];
+            b = texture[i2];
+        } else {
+            a = blend->at(i, wet);
+            b = blend->at(i2, wet);
+        }
+        return std::pair{a, StereoFrame{(b.left - a.left) * f, (b.right - a.right) * f}};
+    };
 
     std::int32_t nextEvent = 0;
-    for (std::int32_t k = 0; k < frames; ++k) {
+    std::int32_t k = 0;
+    while (k < frames) {
         for (; nextEvent < eventCount && notes[nextEvent].sampleOffset <= k; ++nextEvent) {
-            if (applyNote(state, notes[nextEvent]) && !gateForced) {
-                state.position = 0.0;
-                state.crossfadeFrom = state.lastOutput;
-                state.crossfadeLeft = restartCrossfadeFrames;
+            const bool restart = applyNote(state, notes[nextEvent]);
+            if (!gateForced) velocity = state.velocity;
+            if (restart && !gateForced) {
+                position = 0.0;
+                crossfadeFrom = lastOutput;
+                crossfadeLeft = restartCrossfadeFrames;
+            }
+        }
+        const bool open = !gateClosed && (gateForced || (notesGate && state.heldCount > 0));
+
+        // Until the next event, a fully open or fully closed gate with nothing fading or smoothing
+        // leaves every per-frame quantity but the position unchanged.
+        if (smoothingIdle && crossfadeLeft == 0) {
+            const std::int32_t until =
+                nextEvent < eventCount ? std::min(notes[nextEvent].sampleOffset, frames) : frames;
+            if (open && fadeLevel == 1.0f) {
+                const float g = static_cast<float>(smoothedGain * fadeLevel * velocity);
+                for (; k < until; ++k) {
+                    if (position >= length) position = wrapped(position, length);
+                    const auto [a, slope] = valueAt(position);
+                    lastOutput = {g * (a.left + slope.left), g * (a.right + slope.right)};
+                    position += step;
+                    left[k] = static_cast<Sample>(lastOutput.left);
+                    right[k] = static_cast<Sample>(lastOutput.right);
+                }
+                continue;
+            }
+            if (!open && fadeLevel == 0.0f) {
+                position = 0.0;
+                lastOutput = {0.0f, 0.0f};
+                for (; k < until; ++k) left[k] = right[k] = Sample{0};
+                continue;
             }
         }
 
-        const bool open = !gateClosed && (gateForced || (notesCount && state.heldCount > 0));
-        state.fadeLevel =
-            std::clamp(open ? state.fadeLevel + fadeStep : state.fadeLevel - fadeStep, 0.0f, 1.0f);
-        state.smoothedMix += (mixTarget - state.smoothedMix) * smoothing;
-        state.smoothedGain += (gainTarget - state.smoothedGain) * smoothing;
+        fadeLevel = std::clamp(open ? fadeLevel + fadeStep : fadeLevel - fadeStep, 0.0f, 1.0f);
+        if (!smoothingIdle) {
+            smoothedMix += (mixTarget - smoothedMix) * smoothing;
+            smoothedGain += (gainTarget - smoothedGain) * smoothing;
+        }
 
         StereoFrame frame{0.0f, 0.0f};
-        if (state.fadeLevel <= 0.0f || noLoop) {
-            state.position = 0.0;
-            state.crossfadeLeft = 0;
+        if (fadeLevel <= 0.0f || noLoop) {
+            position = 0.0;
+            crossfadeLeft = 0;
         } else {
-            if (state.position >= length) state.position = wrapped(state.position, length);
-            const std::int64_t i =
-                std::clamp(static_cast<std::int64_t>(state.position), std::int64_t{0}, loopFrames - 1);
-            const float f = static_cast<float>(state.position - static_cast<double>(i));
-            const std::int64_t i2 = i + 1 == loopFrames ? 0 : i + 1;
-            const float wet = static_cast<float>(state.smoothedMix);
-            const StereoFrame a = blend.at(i, wet);
-            const StereoFrame b = blend.at(i2, wet);
-            const float velocity = useVelocity ? state.velocity : 1.0f;
-            const float g = static_cast<float>(state.smoothedGain * state.fadeLevel * velocity);
-            frame = {g * (a.left + (b.left - a.left) * f), g * (a.right + (b.right - a.right) * f)};
-            if (state.crossfadeLeft > 0) {
-                const float w =
-                    static_cast<float>(state.crossfadeLeft) / static_cast<float>(loopCrossfadeFrames);
-                frame = {w * state.crossfadeFrom.left + (1.0f - w) * frame.left,
-                         w * state.crossfadeFrom.right + (1.0f - w) * frame.right};
-                --state.crossfadeLeft;
+            if (position >= length) position = wrapped(position, length);
+            const auto [a, slope] = valueAt(position);
+            const float g = static_cast<float>(smoothedGain * fadeLevel * velocity);
+            frame = {g * (a.left + slope.left), g * (a.right + slope.right)};
+            if (crossfadeLeft > 0) {
+                const float w = static_cast<float>(crossfadeLeft) / static_cast<float>(loopCrossfadeFrames);
+                frame = {w * crossfadeFrom.left + (1.0f - w) * frame.left,
+                         w * crossfadeFrom.right + (1.0f - w) * frame.right};
+                --crossfadeLeft;
             }
-            state.position += step;
+            position += step;
         }
-        state.lastOutput = frame;
+        lastOutput = frame;
         left[k] = static_cast<Sample>(frame.left);
         right[k] = static_cast<Sample>(frame.right);
+        ++k;
     }
 
+    state.position = position;
+    state.smoothedMix = smoothedMix;
+    state.smoothedGain = smoothedGain;
+    state.fadeLevel = fadeLevel;
+    state.lastOutput = lastOutput;
+    state.crossfadeFrom = crossfadeFrom;
+    state.crossfadeLeft = crossfadeLeft;
     engine.playback = state;
     const bool sounding = state.fadeLevel > 0.0f && !noLoop;
     engine.playhead.store(sounding ? static_cast<float>(std::min(state.position / length, 1.0)) : -1.0f);
