@@ -279,6 +279,23 @@ TEST_F(Playback, OutputLevelIsAnAmplitude) {
     }
 }
 
+TEST_F(Playback, DryWetAndOutputChangesGlideOver4ms) {
+    publish(engine, makeLoop(std::vector<StereoFrame>(4800, {0.8f, 0.8f}), 5));
+    engine.preview.store(1);
+    play(512);
+    ASSERT_EQ(engine.playback.smoothedMix, 1.0);
+    engine.mix.store(0.0);
+    engine.output.store(0.0);
+    play(512);
+    // A one-pole glide with a 4 ms time constant: what is left after 512 frames is e^(-512 / 192).
+    const double left512 = std::exp(-512.0 / 192.0);
+    EXPECT_NEAR(engine.playback.smoothedMix, left512, 1e-9);
+    EXPECT_NEAR(engine.playback.smoothedGain, fullGain() * left512, 1e-9);
+    EXPECT_GT(left[0], left[100]);
+    EXPECT_GT(left[100], left[511]);
+    EXPECT_GT(left[511], 0.0f);
+}
+
 TEST_F(Playback, HostTempoIsKeptToHundredths) {
     const struct {
         double tempo;

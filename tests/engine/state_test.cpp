@@ -180,6 +180,16 @@ TEST_F(State, LegacyStreamsStayLegacyUntilTheSeedChanges) {
     EXPECT_EQ(remapped.size(), legacy.size() + 16);
     const tl::SectionOrder order = tl::sectionOrder(tl::viewSnapshot(restored).settings);
     EXPECT_EQ(std::memcmp(remapped.data() + orderAt, order.data(), 16), 0);
+
+    // Other versions are refused whichever layout follows.
+    for (std::uint32_t version : {0u, 3u, 0xFFFFFFFFu}) {
+        Bytes unknown = legacy;
+        poke(unknown, versionAt, version);
+        EXPECT_FALSE(load(restored, unknown)) << version;
+        unknown = stream;
+        poke(unknown, versionAt, version);
+        EXPECT_FALSE(load(restored, unknown)) << version;
+    }
 }
 
 TEST_F(State, LongNamesAreSavedAsTheirFirst1024Bytes) {

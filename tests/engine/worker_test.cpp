@@ -69,9 +69,12 @@ TEST(Worker, ABurstOfEditsEndsWithTheLoopOfTheLastEdit) {
     std::map<std::uint64_t, tl::Settings> edits;  // generation -> the settings it stands for
     std::atomic<bool> done{false};
     std::vector<tl::LoopRef> seen;
+    bool failureShown = false;
     std::thread editor([&] {
         while (!done.load()) {
-            const tl::LoopRef loop = tl::viewSnapshot(engine).loop;
+            const tl::ViewSnapshot view = tl::viewSnapshot(engine);
+            failureShown = failureShown || view.failed;
+            const tl::LoopRef& loop = view.loop;
             if (loop && (seen.empty() || seen.back() != loop)) seen.push_back(loop);
             std::this_thread::sleep_for(1ms);
         }
@@ -101,6 +104,8 @@ TEST(Worker, ABurstOfEditsEndsWithTheLoopOfTheLastEdit) {
         EXPECT_TRUE(sameSettings(loop->settings, edits[loop->generation])) << loop->generation;
     }
     EXPECT_LT(seen.size(), 40u);
+    // An abandoned render is neither published nor counted as a failed one.
+    EXPECT_FALSE(failureShown);
 }
 
 class HostTempo : public ::testing::Test {
@@ -136,6 +141,19 @@ TEST_F(HostTempo, DifferencesBelowAHundredthAreIgnored) {
     EXPECT_EQ(tl::viewSnapshot(engine).loop->settings.tempo, 120.01);
     // The host's tempo is not an undoable edit.
     EXPECT_FALSE(tl::viewSnapshot(engine).undoAvailable);
+}
+
+TEST_F(HostTempo, ATempoWithinHalfAHundredthIsTheSame) {
+    // A stored state may hold a tempo that is not a whole hundredth.
+    install(engine, shortTexture(120.003));
+    ASSERT_TRUE(waitForRender(engine));
+    const std::uint64_t generation = engine.requestedGeneration.load();
+    hostReports(120.0);
+    waitTwoPolls();
+    EXPECT_EQ(tempo(), 120.003);
+    EXPECT_EQ(engine.requestedGeneration.load(), generation);
+    hostReports(120.01);
+    EXPECT_TRUE(waitFor([&] { return tempo() == 120.01; }));
 }
 
 TEST_F(HostTempo, IsFollowedOnlyWithSyncOn) {
