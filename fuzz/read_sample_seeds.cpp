@@ -1,5 +1,5 @@
 // Writes the seed corpus of the sample reader's fuzz target: small valid WAV and AIFF files of
-// every accepted layout. make_corpus FOLDER
+// every accepted layout. seeds_read_sample FOLDER
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +57,7 @@ std::vector<Seed> seeds() {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_corpus FOLDER\n");
+        std::fprintf(stderr, "usage: seeds_read_sample FOLDER\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(seed.bytes.data()),
                   static_cast<std::streamsize>(seed.bytes.size()));
         if (!out) {
-            std::fprintf(stderr, "make_corpus: cannot write %s\n", (folder / seed.name).string().c_str());
+            std::fprintf(stderr, "seeds_read_sample: cannot write %s\n", (folder / seed.name).string().c_str());
             return 1;
         }
     }
