@@ -148,6 +148,60 @@ TEST(MorvRender, BadInputLeavesNoFileAndExits2) {
     EXPECT_EQ(folder.entries().size(), 2u) << "only the two sample files";
 }
 
+TEST(MorvRender, SavedStateRendersTheSameFile) {
+    TempFolder folder;
+    const std::string state = utf8(folder / utf8Path(u8"zustand ä.xtl"));
+    const std::string first = utf8(folder / "first.wav"), second = utf8(folder / "second.wav");
+    const Outcome saved = run({"--style", "Glitch", "--bars", "1", "--seed", "4021", "--dial", "delay=0.6",
+                               "--mix", "0.25", "--output", "0.5", "--save-state", state, "-o", first});
+    ASSERT_EQ(saved.code, cli::exitOk) << saved.err;
+    EXPECT_NE(saved.out.find("Saved the state to"), std::string::npos);
+    const std::vector<std::uint8_t> stateBytes = readBytes(folder / utf8Path(u8"zustand ä.xtl"));
+    ASSERT_GE(stateBytes.size(), 4u);
+    EXPECT_EQ(std::string(stateBytes.begin(), stateBytes.begin() + 4), "XTL1");
+
+    // The state carries the texture, the sample and the Dry/Wet and Output values.
+    const Outcome loaded = run({"--state", state, "-o", second});
+    ASSERT_EQ(loaded.code, cli::exitOk) << loaded.err;
+    EXPECT_EQ(readBytes(folder / "second.wav"), readBytes(folder / "first.wav"));
+    EXPECT_NE(loaded.out.find("Style: Glitch, tempo 122.00 BPM, seed 4021"), std::string::npos) << loaded.out;
+    EXPECT_NE(loaded.out.find("Dry/Wet 0.250, Output 0.500"), std::string::npos) << loaded.out;
+
+    // Explicit controls override the saved ones.
+    const Outcome louder = run({"--state", state, "--output", "1", "-o", utf8(folder / "third.wav")});
+    ASSERT_EQ(louder.code, cli::exitOk) << louder.err;
+    EXPECT_NE(readBytes(folder / "third.wav"), readBytes(folder / "first.wav"));
+}
+
+TEST(MorvRender, BadStatesLeaveNoFileAndExit2) {
+    TempFolder folder;
+    const std::filesystem::path garbage = folder / "garbage.xtl";
+    writeBytes(garbage, std::vector<std::uint8_t>(300, 0x58));
+    const std::string out = utf8(folder / "out.wav");
+    const struct {
+        std::vector<std::string> args;
+        const char* names;
+    } cases[] = {
+        {{"--state", utf8(garbage)}, "garbage.xtl"},
+        {{"--state", utf8(folder / "missing.xtl")}, "missing.xtl"},
+        {{"--state", utf8(garbage), "--seed", "5"}, "--state"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-o", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, cli::exitBadInput) << c.names;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::filesystem::path>{"garbage.xtl"});
+
+    const Outcome unwritable = run({"--save-state", utf8(folder / "none" / "s.xtl"), "-o", out});
+    EXPECT_EQ(unwritable.code, cli::exitFailed);
+    EXPECT_NE(unwritable.err.find("cannot write the state"), std::string::npos);
+    EXPECT_EQ(folder.entries(), std::vector<std::filesystem::path>{"garbage.xtl"}) << "no WAV either";
+}
+
 TEST(MorvRender, UnwritableTargetFailsWithoutLeftovers) {
     TempFolder folder;
     const Outcome r = run({"-o", utf8(folder / "no such folder" / "x.wav")});

@@ -155,6 +155,10 @@ const char* const renderUsage =
     "  -o FILE             the WAV to write (default: the export name + \".wav\" in this folder)\n"
     "  --help              this text\n";
 
+bool hasTextureOptions(const RenderOptions& o) {
+    return o.sample || o.style || o.bars || o.tempo || o.seed || !o.dials.empty();
+}
+
 std::optional<int> dialIndex(const std::string& name) {
     for (int d = 0; d < tl::dialCount; ++d)
         if (canonical(name) == canonical(tl::dialNames[static_cast<std::size_t>(d)])) return d;

@@ -19,12 +19,15 @@ struct RenderOptions {
     std::optional<double> tempo;
     std::optional<std::uint32_t> seed;
     std::vector<std::pair<int, float>> dials;  // in the order given, applied after the style
-    double mix = 1.0;
-    double output = 0.78;
+    std::optional<double> mix;                 // none: the engine's (1, or the saved state's)
+    std::optional<double> output;              // none: the engine's (0.78, or the saved state's)
     std::optional<std::filesystem::path> statePath;
     std::optional<std::filesystem::path> saveStatePath;
     std::optional<std::filesystem::path> outputPath;  // none: the export name in the current folder
 };
+
+// True when any option describes the texture itself (everything a saved state replaces).
+bool hasTextureOptions(const RenderOptions& options);
 
 struct ParseResult {
     RenderOptions options;

@@ -1,47 +1,60 @@
 #include "tools/morv-render/render_tool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "audiofile/atomic_file.h"
+#include "audiofile/byte_stream.h"
 #include "audiofile/export_name.h"
 #include "audiofile/export_wav.h"
 #include "audiofile/sample_loader.h"
-#include "engine/patterns.h"
-#include "engine/renderer.h"
+#include "engine/engine.h"
 #include "tools/morv-render/render_options.h"
 
 namespace cli {
 namespace {
 
-struct Texture {
-    tl::Settings settings;
-    tl::SourceRef source;
+// A saved state file as the engine's input stream.
+class FileInput final : public tl::InputStream {
+  public:
+    explicit FileInput(tl::ByteStream& file) : file_(file) {}
+    bool read(void* data, std::int32_t size, std::int32_t& delivered) override {
+        if (size <= 0) return false;
+        delivered = static_cast<std::int32_t>(file_.read(data, static_cast<std::size_t>(size)));
+        return delivered > 0;
+    }
+
+  private:
+    tl::ByteStream& file_;
 };
 
-// The style buttons: the style and its dial defaults, except for locked dials.
-void loadStyle(tl::Settings& settings, int style) {
-    settings.style = style;
-    const tl::DialValues& defaults = tl::styleDefaults[static_cast<std::size_t>(style)];
-    for (int d = 0; d < tl::dialCount; ++d)
-        if (!((settings.dialLocks >> d) & 1u))
-            settings.dials[static_cast<std::size_t>(d)] = defaults[static_cast<std::size_t>(d)];
-}
-
-// A new length splits the source again: no stored order, no bar locks or variations.
-void setBars(tl::Settings& settings, int bars) {
-    if (bars == settings.barCount) return;
-    settings.barCount = bars;
-    settings.orderCount = 0;
-    settings.mapped = 1;
-    settings.barLocks = 0;
-    settings.barSeeds.fill(0);
-}
+// The state stream collected in memory, written to disk in one piece afterwards.
+class MemoryOutput final : public tl::OutputStream {
+  public:
+    bool write(const void* data, std::int32_t size, std::int32_t& accepted) override {
+        if (size <= 0) return false;
+        const auto* from = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), from, from + size);
+        accepted = size;
+        return true;
+    }
+    std::vector<std::uint8_t> bytes;
+};
 
 std::string utf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// The path in double quotes, for error lines.
+std::string quoted(const std::filesystem::path& path) {
+    std::string text = "\"";
+    text += utf8(path);
+    text += '"';
+    return text;
 }
 
 std::string format(const char* pattern, double value) {
@@ -50,38 +63,64 @@ std::string format(const char* pattern, double value) {
     return text;
 }
 
-// The texture the options ask for, or an error line.
-std::string buildTexture(const RenderOptions& options, Texture& texture, std::ostream& out) {
-    texture.source = tl::builtInSource();
+// An editor command (a style or a length button) applied with history, as a click does.
+void runButton(tl::Engine& engine, std::int32_t id) {
+    const std::lock_guard guard(engine.lock);
+    tl::Texture copy{engine.settings, engine.source};
+    tl::applyCommand(copy, id, 0);
+    tl::commitEdit(engine, copy, true);
+}
+
+int lengthButton(int bars) {
+    int index = 0;
+    while ((1 << index) < bars) ++index;
+    return tl::command::firstLength + index;
+}
+
+// The editor's edits, in the order a user would make them: sample, style, length, tempo, seed,
+// dials. Answers an error line.
+std::string editTexture(tl::Engine& engine, const RenderOptions& options, std::ostream& out) {
     if (options.sample) {
         const tl::SampleLoad load = tl::loadSampleFile(*options.sample, tl::SampleLoadHost::Plugin);
         switch (load.outcome) {
             case tl::SampleLoadOutcome::Unreadable:
-                return "cannot open the sample \"" + utf8(*options.sample) + "\"";
+                return "cannot open the sample " + quoted(*options.sample);
             case tl::SampleLoadOutcome::Rejected:
-                return "the sample \"" + utf8(*options.sample) +
-                       "\" is not a non-silent mono or stereo PCM WAV or AIFF (1 000 to 384 000 Hz, at least "
-                       "64 "
-                       "frames)";
+                return "the sample " + quoted(*options.sample) +
+                       " is not a non-silent mono or stereo PCM WAV or AIFF (1 000 to 384 000 Hz, at least "
+                       "64 frames)";
             case tl::SampleLoadOutcome::Truncated:
                 out << "Sample: only its first 30 seconds are used\n";
                 break;
             case tl::SampleLoadOutcome::Loaded:
                 break;
         }
-        texture.source = load.source;
+        tl::replaceSource(engine, load.source);
     }
-    tl::Settings& s = texture.settings;
-    if (options.style) loadStyle(s, *options.style);
-    if (options.bars) setBars(s, *options.bars);
-    if (options.tempo) {
-        s.tempo = std::round(*options.tempo * 100.0) * 0.01;
-        s.syncToHost = 0;
-    }
-    if (options.seed) tl::setSeed(s, *options.seed);
-    for (const auto& [dial, value] : options.dials) s.dials[static_cast<std::size_t>(dial)] = value;
-    if (!tl::isValid(s)) return "the settings are not a valid texture";
+    if (options.style) runButton(engine, tl::command::firstStyle + *options.style);
+    if (options.bars) runButton(engine, lengthButton(*options.bars));
+    if (options.tempo) tl::setTextValue(engine, tl::TextField::tempo, *options.tempo);
+    if (options.seed) tl::setTextValue(engine, tl::TextField::seed, static_cast<double>(*options.seed));
+    for (const auto& [dial, value] : options.dials) tl::setDialValue(engine, dial, value, true);
     return "";
+}
+
+std::string loadStateFile(tl::Engine& engine, const std::filesystem::path& path) {
+    const std::unique_ptr<tl::FileByteStream> file = tl::FileByteStream::open(path);
+    if (!file) return "cannot open the state " + quoted(path);
+    FileInput input(*file);
+    if (!tl::loadState(engine, input)) return quoted(path) + " is not a usable instrument state";
+    return "";
+}
+
+// The engine's loop once its worker has caught up with every edit; none when the render failed.
+tl::LoopRef finishedLoop(const tl::Engine& engine) {
+    for (;;) {
+        const tl::ViewSnapshot view = tl::viewSnapshot(engine);
+        if (view.failed) return nullptr;
+        if (!view.rendering && view.loop) return view.loop;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // The largest absolute sample of the encoded audio, as a fraction of full scale.
@@ -97,8 +136,8 @@ double encodedPeak(const std::vector<std::uint8_t>& wav) {
     return peak / 8388607.0;
 }
 
-void report(std::ostream& out, const std::filesystem::path& written, const tl::Loop& loop,
-            const RenderOptions& o, double peak) {
+void report(std::ostream& out, const std::filesystem::path& written, const tl::Loop& loop, double mix,
+            double output, double peak) {
     const tl::Settings& s = loop.settings;
     const double frames = static_cast<double>(loop.frames.size());
     out << "Wrote " << utf8(written) << "\n";
@@ -116,47 +155,55 @@ void report(std::ostream& out, const std::filesystem::path& written, const tl::L
             << format("%.3f", static_cast<double>(v)) << " (" << tl::dialDisplayText(d, v) << ")";
     }
     out << "\n";
-    out << "Dry/Wet " << format("%.3f", o.mix) << ", Output " << format("%.3f", o.output) << " ("
-        << (o.output > 0.0 ? format("%.2f dB", 40.0 * std::log10(o.output)) : std::string("-inf dB"))
-        << ")\n";
+    out << "Dry/Wet " << format("%.3f", mix) << ", Output " << format("%.3f", output) << " ("
+        << (output > 0.0 ? format("%.2f dB", 40.0 * std::log10(output)) : std::string("-inf dB")) << ")\n";
 }
 
 }  // namespace
 
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const ParseResult parsed = parseRenderOptions(args);
-    if (!parsed.error.empty()) {
-        err << "morv-render: " << parsed.error << "\n";
-        return exitBadInput;
-    }
+    const auto fail = [&](int code, const std::string& line) {
+        err << "morv-render: " << line << "\n";
+        return code;
+    };
+    if (!parsed.error.empty()) return fail(exitBadInput, parsed.error);
     const RenderOptions& options = parsed.options;
     if (options.help) {
         out << renderUsage;
         return exitOk;
     }
-    if (options.statePath || options.saveStatePath) {
-        err << "morv-render: --state and --save-state are not available in this build\n";
-        return exitBadInput;
-    }
-    Texture texture;
-    if (const std::string error = buildTexture(options, texture, out); !error.empty()) {
-        err << "morv-render: " << error << "\n";
-        return exitBadInput;
-    }
-    const tl::LoopRef loop = tl::renderTexture(texture.settings, texture.source, 1);
-    if (!loop) {
-        err << "morv-render: the texture could not be rendered\n";
-        return exitFailed;
-    }
-    const std::vector<std::uint8_t> wav = tl::encodeExportWav(*loop, options.mix, options.output);
+    if (options.statePath && hasTextureOptions(options))
+        return fail(exitBadInput,
+                    "--state renders the saved texture; drop --sample, --style, --bars, --tempo, "
+                    "--seed and --dial");
+
+    tl::Engine engine;
+    const std::string error =
+        options.statePath ? loadStateFile(engine, *options.statePath) : editTexture(engine, options, out);
+    if (!error.empty()) return fail(exitBadInput, error);
+    if (options.mix) engine.mix.store(*options.mix);
+    if (options.output) engine.output.store(*options.output);
+
+    const tl::LoopRef loop = finishedLoop(engine);
+    if (!loop) return fail(exitFailed, "the texture could not be rendered");
+    const double mix = engine.mix.load(), output = engine.output.load();
+    const std::vector<std::uint8_t> wav = tl::encodeExportWav(*loop, mix, output);
     const std::string base = tl::exportFileName(loop->settings) + ".wav";
     const std::filesystem::path target =
         options.outputPath.value_or(std::filesystem::path(std::u8string(base.begin(), base.end())));
-    if (!tl::writeFileAtomically(target, wav, true)) {
-        err << "morv-render: cannot write \"" << utf8(target) << "\"\n";
-        return exitFailed;
+
+    // The state first: a failure then leaves no WAV behind.
+    if (options.saveStatePath) {
+        MemoryOutput state;
+        if (!tl::saveState(engine, state) ||
+            !tl::writeFileAtomically(*options.saveStatePath, state.bytes, true))
+            return fail(exitFailed, "cannot write the state " + quoted(*options.saveStatePath));
     }
-    report(out, target, *loop, options, encodedPeak(wav));
+    if (!tl::writeFileAtomically(target, wav, true))
+        return fail(exitFailed, "cannot write " + quoted(target));
+    report(out, target, *loop, mix, output, encodedPeak(wav));
+    if (options.saveStatePath) out << "Saved the state to " << utf8(*options.saveStatePath) << "\n";
     return exitOk;
 }
 
