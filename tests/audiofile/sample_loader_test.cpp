@@ -21,6 +21,8 @@ TEST(SampleLoader, OutcomesAndStatusTexts) {
         fixture::wavFile({.rate = 48000}, fixture::sineInts(1920000, 1, 48000, 16, false));
     const std::filesystem::path loaded = folder / utf8Path(u8"Glöckchen — 鐘 🔔.wav");
     const std::filesystem::path truncated = folder / utf8Path(u8"långt.aiff");
+    const std::filesystem::path thirty = folder / "thirty.wav";
+    writeBytes(thirty, fixture::wavFile({.rate = 48000}, fixture::sineInts(1440000, 1, 48000, 16, false)));
     const std::filesystem::path rejected = folder / "noise.wav";
     writeBytes(loaded, twoSeconds);
     writeBytes(truncated, fortySeconds);
@@ -45,6 +47,8 @@ TEST(SampleLoader, OutcomesAndStatusTexts) {
          "Choose a readable mono or stereo PCM WAV or AIFF.", nullptr},
         {"40 seconds", truncated, SampleLoadOutcome::Truncated, "Loaded the first 30 seconds.",
          "Loaded the first 30 seconds.", u8"långt.aiff"},
+        {"exactly 30 seconds", thirty, SampleLoadOutcome::Loaded, "Sample loaded. Click Preview to listen.",
+         "", u8"thirty.wav"},
         {"2 seconds, non-ASCII name", loaded, SampleLoadOutcome::Loaded,
          "Sample loaded. Click Preview to listen.", "", u8"Glöckchen — 鐘 🔔.wav"},
     };
