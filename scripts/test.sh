@@ -1,21 +1,53 @@
 #!/usr/bin/env bash
-# Builds every tree and runs every test: native, sanitizers, fuzz targets and Windows under Wine.
-set -euo pipefail
+# Builds every tree and runs every test: native, sanitizers, Windows under Wine, and the fuzz
+# targets; ends with one line counting the test programs that passed and failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-./scripts/prereqs.sh
+./scripts/prereqs.sh || exit 1
 jobs=$(nproc)
+mkdir -p build
+passed=0
+failed=0
 
 build() {
-  cmake --preset "$1" >"build/$1-configure.log" 2>&1 || { cat "build/$1-configure.log"; exit 1; }
-  cmake --build --preset "$1" -j "$jobs"
+  if ! cmake --preset "$1" >"build/$1-configure.log" 2>&1; then
+    cat "build/$1-configure.log"
+    return 1
+  fi
+  cmake --build --preset "$1" -j "$jobs" >"build/$1-build.log" 2>&1 || { grep -E -A5 'error|Error' "build/$1-build.log" | head -60; return 1; }
 }
 
-mkdir -p build
+count() {
+  local line total bad
+  line=$(grep -E 'tests? passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  if [ -z "$line" ]; then
+    failed=$((failed + 1))
+  else
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+}
+
 for tree in native asan tsan win64; do
   echo "== $tree"
-  build "$tree"
-  ctest --preset "$tree" -j "$jobs"
+  if build "$tree"; then
+    ctest --preset "$tree" -j "$jobs" 2>&1 | tee "build/$tree-test.log"
+    count "build/$tree-test.log"
+  else
+    echo "$tree: build failed"
+    failed=$((failed + 1))
+  fi
 done
+
 echo "== fuzz"
-build fuzz
-./scripts/run-fuzzers.sh build/fuzz
+if build fuzz && ./scripts/run-fuzzers.sh build/fuzz | tee build/fuzz-test.log; then
+  passed=$((passed + $(sed -nE 's/^fuzz: ([0-9]+) passed.*/\1/p' build/fuzz-test.log)))
+else
+  failed=$((failed + 1))
+fi
+
+echo
+echo "all: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,90 @@
+// The stages of a texture render, exposed separately so that each can be checked on its own.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "engine/patterns.h"
+#include "engine/settings.h"
+#include "engine/source.h"
+
+namespace tl {
+
+// Everything the grain stage derives once per render from the settings and the source.
+struct GrainPlan {
+    double beat = 0.0;  // frames per beat
+    double bar = 0.0;   // frames per bar
+    std::int32_t loopFrames = 0;
+    SectionOrder order{};
+    double filterBase = 0.0;  // Hz
+    bool stepStyle = false;
+    int steps = 0;
+    std::int64_t maxStep = 0;
+    double detune = 0.0;  // semitones
+};
+
+// The bar's section of the source and its own range of the loop.
+struct BarLayout {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::int64_t outStart = 0;
+    std::int64_t outEnd = 0;
+    std::uint32_t section = 0;
+};
+
+// One grain's parameters, drawn before its samples are written.
+struct Grain {
+    std::int64_t writeStart = 0;  // first output frame, inside the bar's own range
+    std::int64_t length = 0;      // frames
+    std::int64_t period = 0;      // frames per repeat
+    double position = 0.0;        // read position of the first frame, from the section's start
+    double rate = 0.0;            // source frames per output frame, negative when backward
+    float gainLeft = 0.0f;
+    float gainRight = 0.0f;
+    float attackSlope = 0.0f;
+    float releaseSlope = 0.0f;
+    float alpha = 0.0f;  // one-pole low-pass coefficient
+};
+
+// trunc(40 * Density + 3) grains at most in the free styles, 32 steps in the step styles.
+inline constexpr int maxGrainsPerBar = 43;
+
+struct BarGrains {
+    BarLayout layout;
+    int count = 0;
+    std::array<Grain, maxGrainsPerBar> grains;
+};
+
+// Only for settings that pass isValid and a source with at least barCount frames.
+GrainPlan planGrains(const Settings& settings, const Source& source);
+BarLayout barLayout(const GrainPlan& plan, const Settings& settings, const Source& source, int bar);
+
+BarGrains drawBarGrains(const GrainPlan& plan, const Settings& settings, const Source& source, int bar);
+void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
+                std::span<StereoFrame> frames);
+// Short fades at both ends of a bar's range, so that neighbouring bars join without a click.
+void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames);
+
+// Adds bar `bar`'s grains (and its join fades) into `frames`, which holds plan.loopFrames frames.
+void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
+               std::span<StereoFrame> frames);
+
+// Called after each bar's grains, before the next cancellation check.
+using BarObserver = void (*)(void* context, int bar);
+
+// All bars in turn; false when `liveGeneration` moved away from `generation` before a bar or after
+// the last one.
+bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source& source,
+                  std::span<StereoFrame> frames, std::uint64_t generation,
+                  const std::atomic<std::uint64_t>* liveGeneration, BarObserver observer = nullptr,
+                  void* observerContext = nullptr);
+
+// A DC-blocking high-pass whose state at frame 0 continues the loop's end; answers the peak magnitude.
+float removeDc(std::span<StereoFrame> frames);
+
+// Scales to a peak of 0.86 (gain at most 10 000); a silent loop becomes all zeros.
+void normalise(std::span<StereoFrame> frames, float peak);
+
+}  // namespace tl

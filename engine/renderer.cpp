@@ -1,0 +1,345 @@
+#include "engine/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/effects.h"
+#include "engine/render_steps.h"
+
+namespace tl {
+namespace {
+
+float dial(const Settings& settings, Dial d) {
+    return settings.dials[static_cast<std::size_t>(d)];
+}
+
+// The k-th draw of a grain: its state advanced by k golden steps, then hashed.
+float draw(std::uint32_t state, std::uint32_t k) {
+    return unitRandom(state + k * GOLDEN);
+}
+
+// 2u - 1 for a draw u: exact in single precision.
+float bipolar(float u) {
+    return 2.0f * u - 1.0f;
+}
+
+double wrapInto(double x, double length) {
+    return x - length * std::floor(x / length);
+}
+
+float smoothStep(float e) {
+    return (3.0f - 2.0f * e) * (e * e);
+}
+
+int intervalFor(Style style, float v) {
+    switch (style) {
+        case Style::Atmospheric:
+        case Style::Drone:
+            if (v < 0.16f) return -12;
+            if (v < 0.27f) return 12;
+            return 0;
+        case Style::Rhythmic:
+            return v < 0.1f ? -12 : 0;
+        case Style::Glitch:
+            if (v < 0.17f) return 12;
+            if (v < 0.32f) return -12;
+            if (v < 0.48f) return 7;
+            return 0;
+    }
+    return 0;
+}
+
+float dryLevelFor(const Source& source) {
+    float peak = 1e-6f;
+    for (const StereoFrame& bucket : source.overview) peak = std::max({peak, bucket.left, bucket.right});
+    return static_cast<float>(std::min(0.86 / static_cast<double>(peak), 3.0));
+}
+
+}  // namespace
+
+void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
+                std::span<StereoFrame> frames) {
+    const std::int64_t sectionLength = static_cast<std::int64_t>(layout.end - layout.start);
+    const StereoFrame* section = source.frames.data() + layout.start;
+    const double span = static_cast<double>(sectionLength - 1);
+    const double fold = 2.0 * span;
+    float yl = 0.0f;
+    float yr = 0.0f;
+    std::int64_t w = grain.writeStart;
+    for (std::int64_t k = 0; k < grain.length; ++k) {
+        const std::int64_t m = k % grain.period;
+        StereoFrame in = section[0];
+        if (sectionLength > 1) {
+            const double pos = static_cast<double>(m) * grain.rate + grain.position;
+            double q = pos - fold * std::floor(pos / fold);
+            if (q > span) q = fold - q;
+            q = std::max(q, 0.0);
+            const std::int64_t i0 = std::min(sectionLength - 2, static_cast<std::int64_t>(q));
+            const float frac = static_cast<float>(q - static_cast<double>(i0));
+            const StereoFrame a = section[i0];
+            const StereoFrame b = section[i0 + 1];
+            in.left = a.left + (b.left - a.left) * frac;
+            in.right = a.right + (b.right - a.right) * frac;
+        }
+        const float e = std::min({static_cast<float>(m) * grain.attackSlope, 1.0f,
+                                  static_cast<float>(grain.period - 1 - m) * grain.releaseSlope,
+                                  static_cast<float>(grain.length - 1 - k) * grain.releaseSlope});
+        const float shape = smoothStep(e);
+        yl = yl + (in.left - yl) * grain.alpha;
+        yr = yr + (in.right - yr) * grain.alpha;
+        StereoFrame& out = frames[static_cast<std::size_t>(w)];
+        out.left += shape * (yl * grain.gainLeft);
+        out.right += shape * (yr * grain.gainRight);
+        if (++w == layout.outEnd) w = layout.outStart;
+    }
+}
+
+GrainPlan planGrains(const Settings& settings, const Source& source) {
+    (void)source;
+    GrainPlan plan;
+    plan.beat = framesPerBeat(settings.tempo);
+    plan.bar = 4.0 * plan.beat;
+    plan.loopFrames = static_cast<std::int32_t>(std::llround(settings.barCount * plan.bar));
+    plan.order = sectionOrder(settings);
+    plan.filterBase = 140.0 * std::pow(132.0, static_cast<double>(dial(settings, Dial::Filter)));
+    const auto style = static_cast<Style>(settings.style);
+    plan.stepStyle = style == Style::Rhythmic || style == Style::Glitch;
+    plan.steps = style == Style::Rhythmic ? 16 : 32;
+    plan.maxStep = static_cast<std::int64_t>(1.95 * plan.bar / plan.steps);
+    plan.detune = plan.stepStyle ? 0.015 : 0.07;
+    return plan;
+}
+
+BarLayout barLayout(const GrainPlan& plan, const Settings& settings, const Source& source, int bar) {
+    BarLayout layout;
+    const std::uint64_t f = source.frames.size();
+    const auto bars = static_cast<std::uint64_t>(settings.barCount);
+    layout.section = plan.order[static_cast<std::size_t>(bar)];
+    if (settings.mapped == 1) {
+        layout.start = f * layout.section / bars;
+        layout.end = f * (layout.section + 1) / bars;
+        layout.outStart = std::llround(bar * plan.bar);
+        layout.outEnd = std::llround((bar + 1) * plan.bar);
+    } else {
+        layout.start = 0;
+        layout.end = f;
+        layout.outStart = 0;
+        layout.outEnd = plan.loopFrames;
+    }
+    return layout;
+}
+
+BarGrains drawBarGrains(const GrainPlan& plan, const Settings& settings, const Source& source, int bar) {
+    BarGrains result;
+    result.layout = barLayout(plan, settings, source, bar);
+    const BarLayout& layout = result.layout;
+    const auto style = static_cast<Style>(settings.style);
+    const std::int64_t sectionLength = static_cast<std::int64_t>(layout.end - layout.start);
+    const double u = static_cast<double>(sectionLength);
+    const std::int64_t outLen = layout.outEnd - layout.outStart;
+
+    const auto firstOnset =
+        std::lower_bound(source.onsets.begin(), source.onsets.end(), static_cast<std::int64_t>(layout.start));
+    const auto endOnset =
+        std::lower_bound(firstOnset, source.onsets.end(), static_cast<std::int64_t>(layout.end));
+    const std::int64_t onsetCount = endOnset - firstOnset;
+
+    const auto b = static_cast<std::uint32_t>(bar);
+    const std::uint32_t barSeed = settings.barSeeds[b] != 0 ? settings.barSeeds[b] : settings.seed;
+    std::uint32_t state =
+        mix32(barSeed ^ ((b + 1) * 0xAD23BC81u) ^ (static_cast<std::uint32_t>(settings.style) * 0xA3755u));
+
+    const float density = dial(settings, Dial::Density);
+    const float grainSize = dial(settings, Dial::GrainSize);
+    const float positionSpread = dial(settings, Dial::Position);
+    const float pitch = dial(settings, Dial::Pitch);
+    const float reverse = dial(settings, Dial::Reverse);
+    const float stretchDial = dial(settings, Dial::Stretch);
+    const float attack = dial(settings, Dial::Attack);
+    const float release = dial(settings, Dial::Release);
+    const float panSpread = dial(settings, Dial::PanSpread);
+
+    int count = plan.steps;
+    if (!plan.stepStyle) {
+        const float perBar = style == Style::Drone ? 26.0f : 40.0f;
+        count = static_cast<int>(perBar * density + 3.0f);
+    }
+    if (count <= 0) return result;
+    const int transpose = static_cast<int>(std::lroundf(pitch * 24.0f)) - 12;
+    const float stretch = std::exp2f(4.0f * stretchDial - 1.0f);
+
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t v = state;
+        double jitter = 0.0;
+        if (plan.stepStyle) {
+            if (i > 0) {
+                v = state + GOLDEN;
+                if (unitRandom(v) > density * 0.92f + 0.08f) {
+                    state = v;
+                    continue;
+                }
+            }
+        } else {
+            v = state + GOLDEN;
+            jitter = static_cast<double>(bipolar(unitRandom(v))) * 0.37;
+        }
+
+        Grain& grain = result.grains[static_cast<std::size_t>(result.count++)];
+        const double slot = (jitter + i) / count;
+        const double onset = (slot + bar) * plan.bar;
+        const auto rounded = static_cast<std::int32_t>(std::round(onset));
+        grain.writeStart = layout.outStart + ((rounded - layout.outStart) % outLen + outLen) % outLen;
+
+        std::int64_t length = std::lround(std::pow(88.0, static_cast<double>(grainSize)) * 18 * 48000 *
+                                          0.001 * (1 + 0.29 * bipolar(draw(v, 1))));
+        if (plan.stepStyle) length = std::min(length, plan.maxStep);
+        if (style == Style::Drone) length = static_cast<std::int64_t>(static_cast<double>(length) * 1.35);
+        grain.length = length < 96 ? 96 : std::min<std::int64_t>(length, plan.loopFrames);
+
+        const int semitones = transpose + intervalFor(style, draw(v, 2));
+        const double ratio = std::exp2((bipolar(draw(v, 3)) * plan.detune + semitones) / 12);
+
+        double base = settings.mapped == 1 ? slot * plan.bar : (slot + bar) * plan.bar;
+        base = base / stretch;
+        double x = wrapInto(base, u);
+        x = positionSpread * (bipolar(draw(v, 5)) * u * 0.5) + x;
+        x = wrapInto(x, u);
+
+        double rate = ratio;
+        if (reverse > draw(v, 4)) {
+            x = x + static_cast<double>(grain.length) * ratio;
+            rate = -ratio;
+        }
+
+        const double theta = (1 + static_cast<double>(bipolar(draw(v, 6))) * static_cast<double>(panSpread)) *
+                             std::numbers::pi / 4;
+        const float accent = plan.stepStyle && i % 4 == 0 ? 1.3f : 1.0f;
+        const float level = accent * (0.57f + 0.43f * draw(v, 7));
+        grain.gainLeft = static_cast<float>(level * std::cos(theta));
+        grain.gainRight = static_cast<float>(level * std::sin(theta));
+
+        const float lengthF = static_cast<float>(grain.length);
+        const float attackLen = lengthF * 0.49f * attack;
+        const float releaseLen = lengthF * 0.5f * release;
+        grain.attackSlope = attackLen > 20.0f ? 1.0f / attackLen : 0.05f;
+        grain.releaseSlope = releaseLen > 20.0f ? 1.0f / releaseLen : 0.05f;
+
+        const double cutoff = std::min((0.67 + 0.64 * draw(v, 8)) * plan.filterBase, 19500.0);
+        const double pole = std::exp(-2.0 * std::numbers::pi * cutoff / 48000.0);
+        grain.alpha = static_cast<float>(1.0 - pole);
+        std::uint32_t next = v + 8u * GOLDEN;
+
+        std::int64_t repeats = 1;
+        if (style == Style::Glitch) {
+            if (draw(v, 9) < 0.4f) {
+                repeats = static_cast<std::int64_t>(draw(v, 10) * 3.0f) + 2;
+                next = v + 10u * GOLDEN;
+            } else {
+                next = v + 9u * GOLDEN;
+            }
+        }
+        grain.period = std::max<std::int64_t>(grain.length / repeats, 24);
+
+        if (onsetCount > 0) {
+            const auto q = std::min<std::int64_t>(
+                onsetCount - 1,
+                static_cast<std::int64_t>((wrapInto(x, u) / u) * static_cast<double>(onsetCount)));
+            const std::int64_t onsetFrame = firstOnset[q];
+            x = static_cast<double>(onsetFrame - static_cast<std::int64_t>(layout.start)) -
+                (0.3 * attack + 0.2) * static_cast<double>(grain.period) * rate;
+        }
+        grain.position = x;
+        grain.rate = rate;
+        state = next;
+    }
+    return result;
+}
+
+void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames) {
+    for (int i = 0; i < 96; ++i) {
+        const float h = static_cast<float>(i) / 96.0f;
+        const float s = smoothStep(h);
+        StereoFrame& head = frames[static_cast<std::size_t>(layout.outStart + i)];
+        StereoFrame& tail = frames[static_cast<std::size_t>(layout.outEnd - 1 - i)];
+        head.left *= s;
+        head.right *= s;
+        tail.left *= s;
+        tail.right *= s;
+    }
+}
+
+void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
+               std::span<StereoFrame> frames) {
+    const BarGrains grains = drawBarGrains(plan, settings, source, bar);
+    for (int i = 0; i < grains.count; ++i)
+        writeGrain(grains.grains[static_cast<std::size_t>(i)], source, grains.layout, frames);
+    if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(grains.layout, frames);
+}
+
+bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source& source,
+                  std::span<StereoFrame> frames, std::uint64_t generation,
+                  const std::atomic<std::uint64_t>* liveGeneration, BarObserver observer,
+                  void* observerContext) {
+    const auto cancelled = [&] {
+        return liveGeneration != nullptr && liveGeneration->load(std::memory_order_acquire) != generation;
+    };
+    for (int bar = 0; bar < settings.barCount; ++bar) {
+        if (cancelled()) return false;
+        renderBar(plan, settings, source, bar, frames);
+        if (observer != nullptr) observer(observerContext, bar);
+    }
+    return !cancelled();
+}
+
+float removeDc(std::span<StereoFrame> frames) {
+    const std::int64_t n = static_cast<std::int64_t>(frames.size());
+    float lastLeft = 0.0f;
+    float lastRight = 0.0f;
+    float yl = 0.0f;
+    float yr = 0.0f;
+    float peak = 0.0f;
+    for (std::int64_t i = -std::min<std::int64_t>(n, 6000); i < n; ++i) {
+        StereoFrame& frame = frames[static_cast<std::size_t>(i < 0 ? i + n : i)];
+        yl = 0.99765f * yl + (frame.left - lastLeft);
+        yr = 0.99765f * yr + (frame.right - lastRight);
+        lastLeft = frame.left;
+        lastRight = frame.right;
+        if (i >= 0) {
+            frame.left = yl;
+            frame.right = yr;
+            peak = std::max({peak, std::fabs(yl), std::fabs(yr)});
+        }
+    }
+    return peak;
+}
+
+void normalise(std::span<StereoFrame> frames, float peak) {
+    const double gain = peak > 1e-9 ? std::min(0.86 / static_cast<double>(peak), 10000.0) : 0.0;
+    for (StereoFrame& frame : frames) {
+        frame.left = static_cast<float>(frame.left * gain);
+        frame.right = static_cast<float>(frame.right * gain);
+    }
+}
+
+LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::uint64_t generation,
+                      const std::atomic<std::uint64_t>* liveGeneration) {
+    if (!isValid(settings) || !source) return nullptr;
+    if (source->frames.size() < static_cast<std::size_t>(settings.barCount)) return nullptr;
+
+    const GrainPlan plan = planGrains(settings, *source);
+    auto loop = std::make_shared<Loop>();
+    loop->settings = settings;
+    loop->source = source;
+    loop->generation = generation;
+    loop->frames.assign(static_cast<std::size_t>(plan.loopFrames), StereoFrame{0.0f, 0.0f});
+    loop->dryLevel = dryLevelFor(*source);
+
+    if (!renderGrains(plan, settings, *source, loop->frames, generation, liveGeneration)) return nullptr;
+    applyTextureEffects(loop->frames, dial(settings, Dial::Delay), dial(settings, Dial::Reverb), plan.beat);
+    normalise(loop->frames, removeDc(loop->frames));
+    buildOverview(loop->frames, loop->overview);
+    return loop;
+}
+
+}  // namespace tl
