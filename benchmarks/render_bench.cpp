@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/effects.h"
 #include "engine/patterns.h"
+#include "engine/render_steps.h"
 #include "engine/renderer.h"
 
 namespace {
@@ -28,6 +30,38 @@ void heaviestTexture(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(tl::renderTexture(settings, source, 1));
 }
 BENCHMARK(heaviestTexture)->Unit(benchmark::kMillisecond);
+
+// The stages of the default texture on their own.
+void defaultGrainStage(benchmark::State& state) {
+    const tl::Settings settings;
+    const tl::Source& source = *tl::builtInSource();
+    const tl::GrainPlan plan = tl::planGrains(settings);
+    std::vector<tl::StereoFrame> frames(static_cast<std::size_t>(plan.loopFrames));
+    for (auto _ : state) {
+        std::fill(frames.begin(), frames.end(), tl::StereoFrame{0.0f, 0.0f});
+        tl::renderGrains(plan, settings, source, frames, 0, nullptr);
+        benchmark::DoNotOptimize(frames.data());
+    }
+}
+BENCHMARK(defaultGrainStage)->Unit(benchmark::kMillisecond);
+
+void defaultEffectsStage(benchmark::State& state) {
+    const tl::Settings settings;
+    const tl::Source& source = *tl::builtInSource();
+    const tl::GrainPlan plan = tl::planGrains(settings);
+    std::vector<tl::StereoFrame> grains(static_cast<std::size_t>(plan.loopFrames));
+    tl::renderGrains(plan, settings, source, grains, 0, nullptr);
+    std::vector<tl::StereoFrame> frames;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frames = grains;
+        state.ResumeTiming();
+        tl::applyTextureEffects(frames, settings.dials[10], settings.dials[11], plan.beat);
+        tl::normalise(frames, tl::removeDc(frames));
+        benchmark::DoNotOptimize(frames.data());
+    }
+}
+BENCHMARK(defaultEffectsStage)->Unit(benchmark::kMillisecond);
 
 void effectsOnLongestLoop(benchmark::State& state) {
     std::vector<tl::StereoFrame> prototype(4608000);

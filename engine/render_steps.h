@@ -58,12 +58,17 @@ struct BarGrains {
 };
 
 // Only for settings that pass isValid and a source with at least barCount frames.
-GrainPlan planGrains(const Settings& settings, const Source& source);
+GrainPlan planGrains(const Settings& settings);
 BarLayout barLayout(const GrainPlan& plan, const Settings& settings, const Source& source, int bar);
 
 BarGrains drawBarGrains(const GrainPlan& plan, const Settings& settings, const Source& source, int bar);
 void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
                 std::span<StereoFrame> frames);
+// Two consecutive grains at once, with the same result as writing them one after the other; only for
+// grains without repeats, no longer than the bar, on a section of at least two frames.
+bool canWritePair(const Grain& first, const Grain& second, const BarLayout& layout);
+void writeGrainPair(const Grain& first, const Grain& second, const Source& source, const BarLayout& layout,
+                    std::span<StereoFrame> frames);
 // Short fades at both ends of a bar's range, so that neighbouring bars join without a click.
 void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames);
 

@@ -1,5 +1,7 @@
 #include "engine/renderer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -58,45 +60,7 @@ float dryLevelFor(const Source& source) {
 
 }  // namespace
 
-void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
-                std::span<StereoFrame> frames) {
-    const std::int64_t sectionLength = static_cast<std::int64_t>(layout.end - layout.start);
-    const StereoFrame* section = source.frames.data() + layout.start;
-    const double span = static_cast<double>(sectionLength - 1);
-    const double fold = 2.0 * span;
-    float yl = 0.0f;
-    float yr = 0.0f;
-    std::int64_t w = grain.writeStart;
-    for (std::int64_t k = 0; k < grain.length; ++k) {
-        const std::int64_t m = k % grain.period;
-        StereoFrame in = section[0];
-        if (sectionLength > 1) {
-            const double pos = static_cast<double>(m) * grain.rate + grain.position;
-            double q = pos - fold * std::floor(pos / fold);
-            if (q > span) q = fold - q;
-            q = std::max(q, 0.0);
-            const std::int64_t i0 = std::min(sectionLength - 2, static_cast<std::int64_t>(q));
-            const float frac = static_cast<float>(q - static_cast<double>(i0));
-            const StereoFrame a = section[i0];
-            const StereoFrame b = section[i0 + 1];
-            in.left = a.left + (b.left - a.left) * frac;
-            in.right = a.right + (b.right - a.right) * frac;
-        }
-        const float e = std::min({static_cast<float>(m) * grain.attackSlope, 1.0f,
-                                  static_cast<float>(grain.period - 1 - m) * grain.releaseSlope,
-                                  static_cast<float>(grain.length - 1 - k) * grain.releaseSlope});
-        const float shape = smoothStep(e);
-        yl = yl + (in.left - yl) * grain.alpha;
-        yr = yr + (in.right - yr) * grain.alpha;
-        StereoFrame& out = frames[static_cast<std::size_t>(w)];
-        out.left += shape * (yl * grain.gainLeft);
-        out.right += shape * (yr * grain.gainRight);
-        if (++w == layout.outEnd) w = layout.outStart;
-    }
-}
-
-GrainPlan planGrains(const Settings& settings, const Source& source) {
-    (void)source;
+GrainPlan planGrains(const Settings& settings) {
     GrainPlan plan;
     plan.beat = framesPerBeat(settings.tempo);
     plan.bar = 4.0 * plan.beat;
@@ -165,6 +129,7 @@ BarGrains drawBarGrains(const GrainPlan& plan, const Settings& settings, const S
         const float perBar = style == Style::Drone ? 26.0f : 40.0f;
         count = static_cast<int>(perBar * density + 3.0f);
     }
+    count = std::min(count, maxGrainsPerBar);  // only out-of-range dials could ask for more
     if (count <= 0) return result;
     const int transpose = static_cast<int>(std::lroundf(pitch * 24.0f)) - 12;
     const float stretch = std::exp2f(4.0f * stretchDial - 1.0f);
@@ -272,8 +237,18 @@ void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames) {
 void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
                std::span<StereoFrame> frames) {
     const BarGrains grains = drawBarGrains(plan, settings, source, bar);
-    for (int i = 0; i < grains.count; ++i)
-        writeGrain(grains.grains[static_cast<std::size_t>(i)], source, grains.layout, frames);
+    for (int i = 0; i < grains.count; ++i) {
+        const Grain& grain = grains.grains[static_cast<std::size_t>(i)];
+        if (i + 1 < grains.count) {
+            const Grain& next = grains.grains[static_cast<std::size_t>(i + 1)];
+            if (canWritePair(grain, next, grains.layout)) {
+                writeGrainPair(grain, next, source, grains.layout, frames);
+                ++i;
+                continue;
+            }
+        }
+        writeGrain(grain, source, grains.layout, frames);
+    }
     if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(grains.layout, frames);
 }
 
@@ -316,9 +291,12 @@ float removeDc(std::span<StereoFrame> frames) {
 
 void normalise(std::span<StereoFrame> frames, float peak) {
     const double gain = peak > 1e-9 ? std::min(0.86 / static_cast<double>(peak), 10000.0) : 0.0;
+    // Each sample widened to double, scaled and rounded once, one frame per step.
+    const __m128d gainV = _mm_set1_pd(gain);
     for (StereoFrame& frame : frames) {
-        frame.left = static_cast<float>(frame.left * gain);
-        frame.right = static_cast<float>(frame.right * gain);
+        double* f = reinterpret_cast<double*>(&frame);
+        const __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(f))), gainV);
+        _mm_store_sd(f, _mm_castps_pd(_mm_cvtpd_ps(scaled)));
     }
 }
 
@@ -327,7 +305,7 @@ LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::ui
     if (!isValid(settings) || !source) return nullptr;
     if (source->frames.size() < static_cast<std::size_t>(settings.barCount)) return nullptr;
 
-    const GrainPlan plan = planGrains(settings, *source);
+    const GrainPlan plan = planGrains(settings);
     auto loop = std::make_shared<Loop>();
     loop->settings = settings;
     loop->source = source;

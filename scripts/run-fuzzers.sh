@@ -5,6 +5,13 @@ tree=$1
 runs=${MORV_FUZZ_RUNS:-20000}
 passed=0
 failed=0
+# Seed generators (seeds_<name>) write valid inputs into the corpus of fuzz_<name> first.
+for generator in "$tree"/fuzz/seeds_*; do
+  [ -x "$generator" ] || continue
+  corpus="$tree/fuzz/corpus/fuzz_$(basename "$generator" | sed 's/^seeds_//')"
+  mkdir -p "$corpus"
+  "$generator" "$corpus"
+done
 for target in "$tree"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")

@@ -69,7 +69,7 @@ bool bitIdentical(const std::vector<StereoFrame>& a, const std::vector<StereoFra
 }
 
 std::vector<StereoFrame> grainStage(const Settings& s, const Source& source) {
-    const tl::GrainPlan plan = tl::planGrains(s, source);
+    const tl::GrainPlan plan = tl::planGrains(s);
     std::vector<StereoFrame> frames(static_cast<std::size_t>(plan.loopFrames), StereoFrame{0.0f, 0.0f});
     EXPECT_TRUE(tl::renderGrains(plan, s, source, frames, 0, nullptr));
     return frames;
@@ -126,6 +126,15 @@ std::vector<Case> referenceCases() {
                      clickTrack()});
     cases.push_back({"shortest source 16 bars", styled(0, 16, 250.0), shortest()});
     cases.push_back({"shortest source 1 bar", styled(1, 1, 250.0), shortest()});
+    // Sections of one and two frames, as only an unanalysed source can have.
+    for (std::size_t frames : {16u, 24u}) {
+        auto tiny = std::make_shared<Source>();
+        for (std::size_t i = 0; i < frames; ++i)
+            tiny->frames.push_back(
+                {0.1f * static_cast<float>(i % 7) - 0.3f, 0.05f * static_cast<float>(i % 5)});
+        tl::buildOverview(tiny->frames, tiny->overview);
+        cases.push_back({std::to_string(frames) + " frames in 16 bars", styled(2, 16, 200.0), tiny});
+    }
     return cases;
 }
 
@@ -135,7 +144,7 @@ TEST(Render, DefaultTexture) {
     const tl::LoopRef loop = tl::renderTexture(defaults, source, 7);
     ASSERT_TRUE(loop);
     EXPECT_EQ(loop->frames.size(), 377705u);
-    const tl::GrainPlan plan = tl::planGrains(defaults, *source);
+    const tl::GrainPlan plan = tl::planGrains(defaults);
     EXPECT_EQ(std::vector<int>(plan.order.begin(), plan.order.begin() + 4), (std::vector<int>{2, 0, 3, 1}));
     EXPECT_EQ(loop->generation, 7u);
     EXPECT_EQ(loop->source, source);
@@ -194,7 +203,7 @@ TEST(Render, BarSeedChangesOnlyItsOwnBar) {
         varied.barSeeds[static_cast<std::size_t>(c.bar)] = 424242;
         const std::vector<StereoFrame> before = grainStage(c.settings, *source);
         const std::vector<StereoFrame> after = grainStage(varied, *source);
-        const tl::GrainPlan plan = tl::planGrains(c.settings, *source);
+        const tl::GrainPlan plan = tl::planGrains(c.settings);
         const tl::BarLayout layout = tl::barLayout(plan, c.settings, *source, c.bar);
         const auto outStart = static_cast<std::size_t>(layout.outStart);
         const auto outEnd = static_cast<std::size_t>(layout.outEnd);
@@ -211,7 +220,7 @@ TEST(Render, MappedGrainsStayInsideTheirBar) {
         for (int bars : {1, 2, 4, 8, 16}) {
             const Settings s = styled(style, bars, 77.0);
             const SourceRef source = tl::builtInSource();
-            const tl::GrainPlan plan = tl::planGrains(s, *source);
+            const tl::GrainPlan plan = tl::planGrains(s);
             for (int b = 0; b < bars; ++b) {
                 const tl::BarGrains drawn = tl::drawBarGrains(plan, s, *source, b);
                 const tl::BarLayout& layout = drawn.layout;
@@ -244,7 +253,7 @@ TEST(Render, JoinFadesOnlyBetweenMappedBars) {
     Settings mapped = styled(3, 4);
     mapped.dials[0] = 1.0f;
     const std::vector<StereoFrame> frames = grainStage(mapped, *source);
-    const tl::GrainPlan plan = tl::planGrains(mapped, *source);
+    const tl::GrainPlan plan = tl::planGrains(mapped);
     for (int b = 0; b < 4; ++b) {
         const tl::BarLayout layout = tl::barLayout(plan, mapped, *source, b);
         EXPECT_TRUE(silent(frames[static_cast<std::size_t>(layout.outStart)])) << b;
@@ -258,7 +267,7 @@ TEST(Render, JoinFadesOnlyBetweenMappedBars) {
     oneBar.barCount = 1;
     for (const Settings& s : {legacy, oneBar}) {
         const std::vector<StereoFrame> unfaded = grainStage(s, *source);
-        const tl::GrainPlan p = tl::planGrains(s, *source);
+        const tl::GrainPlan p = tl::planGrains(s);
         for (int b = 0; b < s.barCount; ++b) {
             const auto start = static_cast<std::size_t>(std::llround(b * p.bar));
             EXPECT_FALSE(silent(unfaded[start])) << s.barCount << " bars, bar " << b;
@@ -313,7 +322,7 @@ TEST(Render, SilentSourceGivesAnAllZeroLoop) {
 }
 
 std::vector<tl::Grain> allGrains(const Settings& s, const Source& source) {
-    const tl::GrainPlan plan = tl::planGrains(s, source);
+    const tl::GrainPlan plan = tl::planGrains(s);
     std::vector<tl::Grain> grains;
     for (int b = 0; b < s.barCount; ++b) {
         const tl::BarGrains drawn = tl::drawBarGrains(plan, s, source, b);
@@ -350,7 +359,7 @@ TEST(Render, GrainsStartJustBeforeAnOnsetOfTheirSection) {
             Settings s = styled(style, 4);
             s.mapped = mapped ? 1 : 0;
             const float attack = s.dials[6];
-            const tl::GrainPlan plan = tl::planGrains(s, *clicks);
+            const tl::GrainPlan plan = tl::planGrains(s);
             for (int b = 0; b < 4; ++b) {
                 const tl::BarGrains drawn = tl::drawBarGrains(plan, s, *clicks, b);
                 for (int i = 0; i < drawn.count; ++i) {
@@ -373,7 +382,7 @@ TEST(Render, GrainsStartJustBeforeAnOnsetOfTheirSection) {
     forward.dials[4] = 0.0f;
     const SourceRef dense = tl::builtInSource();
     ASSERT_TRUE(dense->onsets.empty());
-    const tl::GrainPlan plan = tl::planGrains(forward, *dense);
+    const tl::GrainPlan plan = tl::planGrains(forward);
     for (int b = 0; b < 4; ++b) {
         const tl::BarGrains drawn = tl::drawBarGrains(plan, forward, *dense, b);
         const auto u = static_cast<double>(drawn.layout.end - drawn.layout.start);
@@ -433,7 +442,7 @@ TEST(Render, BumpedLiveCounterCancelsAtTheNextBar) {
     live = 6;
     EXPECT_FALSE(tl::renderTexture(s, source, 5, &live));
 
-    const tl::GrainPlan plan = tl::planGrains(s, *source);
+    const tl::GrainPlan plan = tl::planGrains(s);
     for (int bumpAfter : {0, 1, 3}) {
         live = 5;
         Bumper bumper{&live, bumpAfter, {}};
@@ -446,6 +455,64 @@ TEST(Render, BumpedLiveCounterCancelsAtTheNextBar) {
         EXPECT_TRUE(std::all_of(frames.begin() + static_cast<std::ptrdiff_t>(cut), frames.end(), silent));
         EXPECT_FALSE(std::all_of(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(cut), silent));
     }
+}
+
+}  // namespace
+
+namespace {
+
+tl::Grain craftedGrain(std::int64_t writeStart, std::int64_t length, double position, double rate) {
+    tl::Grain g;
+    g.writeStart = writeStart;
+    g.length = length;
+    g.period = length;
+    g.position = position;
+    g.rate = rate;
+    g.gainLeft = 0.61f;
+    g.gainRight = 0.37f;
+    g.attackSlope = 1.0f / (0.3f * static_cast<float>(length));
+    g.releaseSlope = 1.0f / (0.4f * static_cast<float>(length));
+    g.alpha = 0.42f;
+    return g;
+}
+
+TEST(GrainWriter, PairAddsExactlyAsOneGrainAfterTheOther) {
+    const SourceRef source = tl::builtInSource();
+    tl::BarLayout layout;
+    layout.start = 50000;
+    layout.end = 62000;
+    layout.outStart = 1000;
+    layout.outEnd = 21000;  // 20 000 frames
+    const struct {
+        const char* name;
+        tl::Grain first;
+        tl::Grain second;
+    } cases[] = {
+        {"overlapping", craftedGrain(2000, 9001, 100.0, 1.0), craftedGrain(5000, 8000, 3000.5, 1.4983)},
+        {"second starts first", craftedGrain(9000, 7000, 11000.0, -0.75),
+         craftedGrain(4000, 9999, 50.25, 2.0)},
+        {"same start", craftedGrain(1000, 6000, 0.0, 0.5), craftedGrain(1000, 6003, 11999.0, -1.0)},
+        {"both wrap", craftedGrain(18000, 8000, 7.5, 1.0), craftedGrain(19500, 7777, 2000.0, -2.1)},
+        {"second wraps onto the first", craftedGrain(1500, 19000, 400.0, 0.3),
+         craftedGrain(15000, 20000, 9.0, 4.2)},
+        {"disjoint", craftedGrain(1000, 300, 10.0, 1.0), craftedGrain(16000, 301, 20.0, 1.0)},
+        {"short", craftedGrain(20990, 97, 5.0, 1.0), craftedGrain(20995, 96, 6.0, -1.0)},
+        {"fold crossings", craftedGrain(3000, 12000, -9000.0, 3.7), craftedGrain(3100, 12000, 30000.0, -3.3)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tl::canWritePair(c.first, c.second, layout)) << c.name;
+        std::vector<StereoFrame> sequential(30000, StereoFrame{0.25f, -0.5f});
+        std::vector<StereoFrame> paired = sequential;
+        tl::writeGrain(c.first, *source, layout, sequential);
+        tl::writeGrain(c.second, *source, layout, sequential);
+        tl::writeGrainPair(c.first, c.second, *source, layout, paired);
+        EXPECT_TRUE(bitIdentical(sequential, paired)) << c.name;
+    }
+    tl::Grain repeating = craftedGrain(2000, 9000, 0.0, 1.0);
+    repeating.period = 3000;
+    EXPECT_FALSE(tl::canWritePair(repeating, craftedGrain(2000, 9000, 0.0, 1.0), layout));
+    EXPECT_FALSE(
+        tl::canWritePair(craftedGrain(2000, 20001, 0.0, 1.0), craftedGrain(2000, 9000, 0.0, 1.0), layout));
 }
 
 }  // namespace
