@@ -19,7 +19,7 @@ inline constexpr mv::ParamID hostPlayParameter = 102;
 inline constexpr mv::ParamID bypassParameter = 103;
 inline constexpr mv::int32 parameterCount = 4;
 
-struct ParameterSpec {
+struct ParameterRow {
     mv::ParamID id;
     const char* title;
     const char* units;
@@ -28,7 +28,7 @@ struct ParameterSpec {
     mv::int32 flags;
 };
 
-inline constexpr ParameterSpec parameterTable[parameterCount] = {
+inline constexpr ParameterRow parameterTable[parameterCount] = {
     {mixParameter, "Dry/Wet", "%", 0, 1.0, mv::ParameterInfo::kCanAutomate},
     {outputParameter, "Output", "dB", 0, 0.78, mv::ParameterInfo::kCanAutomate},
     {hostPlayParameter, "Host Play", "", 1, 0.0, mv::ParameterInfo::kCanAutomate},

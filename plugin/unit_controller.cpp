@@ -26,16 +26,16 @@ mv::int32 Unit::getParameterCount() noexcept {
 
 mv::tresult Unit::getParameterInfo(mv::int32 paramIndex, mv::ParameterInfo* info) noexcept {
     if (paramIndex < 0 || paramIndex >= parameterCount || info == nullptr) return mv::kInvalidArgument;
-    const ParameterSpec& spec = parameterTable[paramIndex];
+    const ParameterRow& row = parameterTable[paramIndex];
     std::memset(info, 0, sizeof(*info));
-    info->id = spec.id;
-    copyText(info->title, spec.title);
-    copyText(info->shortTitle, spec.title);
-    copyText(info->units, spec.units);
-    info->stepCount = spec.stepCount;
-    info->defaultNormalizedValue = spec.defaultValue;
+    info->id = row.id;
+    copyText(info->title, row.title);
+    copyText(info->shortTitle, row.title);
+    copyText(info->units, row.units);
+    info->stepCount = row.stepCount;
+    info->defaultNormalizedValue = row.defaultValue;
     info->unitId = mv::kRootUnitId;
-    info->flags = spec.flags;
+    info->flags = row.flags;
     return mv::kResultOk;
 }
 
