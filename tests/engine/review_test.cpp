@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/edits.h"
 #include "engine/patterns.h"
 #include "engine/renderer.h"
 
@@ -453,6 +454,129 @@ TEST(IndependentHashedRender, MatchesTheEngineBitForBit) {
         EXPECT_EQ(0, std::memcmp(loop->frames.data(), expected.data(), expected.size() * sizeof(StereoFrame)))
             << "texture " << k << " style " << s.style << " bars " << s.barCount << " mapped "
             << int{s.mapped};
+    }
+}
+
+// The seed, VORTEL and dial-shuffle rules once more, straight from their steps, over many records.
+tl::SectionOrder plainShuffle(int n, std::uint32_t seed) {
+    tl::SectionOrder p{};
+    for (int i = 0; i < n; ++i) p[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    for (int k = n; k >= 2; --k) {
+        const std::uint32_t h = tl::mix32(seed ^ (static_cast<std::uint32_t>(k - 1) * tl::GOLDEN) ^
+                                          static_cast<std::uint32_t>(n));
+        std::swap(p[static_cast<std::size_t>(k - 1)], p[h % static_cast<std::uint32_t>(k)]);
+    }
+    return p;
+}
+
+tl::SectionOrder plainSectionOrder(const tl::Settings& s) {
+    if (s.orderCount == s.barCount) {
+        tl::SectionOrder o{};
+        for (int b = 0; b < s.barCount; ++b)
+            o[static_cast<std::size_t>(b)] = s.order[static_cast<std::size_t>(b)];
+        return o;
+    }
+    return plainShuffle(s.barCount, s.seed);
+}
+
+void plainSetSeed(tl::Settings& s, std::uint32_t seed) {
+    const int n = s.barCount;
+    const tl::SectionOrder old = plainSectionOrder(s);
+    tl::SectionOrder fresh = plainShuffle(n, seed);
+    for (int j = 0; j < n; ++j) {
+        if (!((s.barLocks >> j) & 1u)) continue;
+        for (int q = 0; q < n; ++q) {
+            if (fresh[static_cast<std::size_t>(q)] == old[static_cast<std::size_t>(j)]) {
+                std::swap(fresh[static_cast<std::size_t>(j)], fresh[static_cast<std::size_t>(q)]);
+                break;
+            }
+        }
+    }
+    s.order = fresh;
+    s.orderCount = n;
+    s.mapped = 1;
+    s.seed = seed;
+    for (int b = 0; b < 16; ++b)
+        if (!((s.barLocks >> b) & 1u)) s.barSeeds[static_cast<std::size_t>(b)] = 0;
+}
+
+void plainVortel(tl::Settings& s, std::uint32_t c) {
+    const int n = s.barCount;
+    int u = 0;
+    for (int b = 0; b < n; ++b) u += ((s.barLocks >> b) & 1u) ? 0 : 1;
+    if (n < 1 || u == 0) return;
+    const tl::Settings copy = s;
+    const tl::SectionOrder old = plainSectionOrder(copy);
+    for (std::uint32_t k = 0; k < 128; ++k) {
+        s = copy;
+        if (c != s.seed) {
+            plainSetSeed(s, c);
+            if (u == 1 || s.order != old) return;
+        }
+        c = tl::mix32(c + k) % 999999u + 1u;
+    }
+    s = copy;
+    plainSetSeed(s, s.seed % 999999u + 1u);
+}
+
+void plainShuffleDials(tl::Settings& s, std::uint32_t x) {
+    for (int d = 0; d < 12; ++d) {
+        if ((s.dialLocks >> d) & 1u) continue;
+        float& dial = s.dials[static_cast<std::size_t>(d)];
+        if (d != 3) {
+            x += tl::GOLDEN;
+            dial =
+                std::clamp(tl::styleDefaults[static_cast<std::size_t>(s.style)][static_cast<std::size_t>(d)] +
+                               (2.0f * tl::unitRandom(x) - 1.0f) * 0.26f,
+                           0.0f, 1.0f);
+        } else {
+            const std::uint32_t r = x + tl::GOLDEN;
+            if (tl::unitRandom(r) < 0.72f) {
+                dial = 0.5f;
+                x = r;
+            } else {
+                x += 2u * tl::GOLDEN;
+                dial = tl::unitRandom(x) < 0.5f ? 0.0f : 1.0f;
+            }
+        }
+    }
+}
+
+bool sameRecord(const tl::Settings& a, const tl::Settings& b) {
+    return a.seed == b.seed && a.order == b.order && a.orderCount == b.orderCount && a.mapped == b.mapped &&
+           a.barSeeds == b.barSeeds && std::memcmp(a.dials.data(), b.dials.data(), sizeof a.dials) == 0;
+}
+
+TEST(IndependentPatterns, SeedVortelAndDialShuffleMatchTheEngine) {
+    for (std::uint32_t k = 1; k <= 3000; ++k) {
+        const std::uint32_t h = tl::mix32(k);
+        tl::Settings s;
+        s.style = static_cast<int>(h % 4);
+        s.barCount = 1 << ((h >> 2) % 5);
+        s.seed = (h >> 5) % 999999 + 1;
+        s.barLocks = tl::mix32(h) & (k % 3 == 0 ? 0xFFFFu : 0x5u);
+        s.dialLocks = tl::mix32(h + 1) & 0xFFFu & (k % 2 == 0 ? 0xFFFu : 0x8u);
+        s.mapped = k % 7 == 0 ? 0 : 1;
+        for (int b = 0; b < 16; ++b) s.barSeeds[static_cast<std::size_t>(b)] = (h >> (b % 8)) % 5;
+        if (k % 5 == 0) plainSetSeed(s, s.seed % 999999 + 1);
+        const std::uint32_t value = tl::mix32(h + 2) % 999999 + 1;
+
+        tl::Settings a = s, b = s;
+        tl::setSeed(a, value);
+        plainSetSeed(b, value);
+        EXPECT_TRUE(sameRecord(a, b)) << "setSeed " << k;
+
+        a = s;
+        b = s;
+        tl::reshuffleSections(a, k % 11 == 0 ? s.seed : value);
+        plainVortel(b, k % 11 == 0 ? s.seed : value);
+        EXPECT_TRUE(sameRecord(a, b)) << "VORTEL " << k;
+
+        a = s;
+        b = s;
+        tl::shuffleDials(a, value);
+        plainShuffleDials(b, value);
+        EXPECT_TRUE(sameRecord(a, b)) << "shuffle dials " << k;
     }
 }
 
