@@ -199,7 +199,34 @@ std::vector<Session> sessions() {
     tl::TransportInfo rolling{true, true, 6.0, 140.0};
     tl::TransportInfo rollingOn{true, true, 6.7, 140.0};
     tl::TransportInfo noTime{true, false, 0.0, 90.0};
+    // A long hashed session: every control, the transport, notes and loops change from block to block.
+    Session hashed{"hashed", {}};
+    for (std::uint32_t b = 0; b < 300; ++b) {
+        const std::uint32_t h = tl::mix32(b + 1000);
+        Step step;
+        step.controls.mix = h % 3 == 0 ? 1.0 : static_cast<double>(tl::unitRandom(h));
+        step.controls.output = static_cast<double>(tl::unitRandom(h + 1));
+        step.controls.hostPlay = (h >> 3) % 4 == 0 ? 1.0 : 0.0;
+        step.controls.bypass = (h >> 5) % 9 == 0 ? 1.0 : 0.0;
+        step.controls.preview = (h >> 7) % 5 == 0;
+        step.controls.sampleRate = (h >> 9) % 3 == 0 ? 44100.0 : (h >> 9) % 3 == 1 ? 48000.0 : 96000.0;
+        step.transport = {(h >> 11) % 2 == 0, (h >> 12) % 3 != 0, static_cast<double>(b) * 0.37,
+                          (h >> 13) % 4 == 0 ? 0.0 : 60.0 + static_cast<double>((h >> 14) % 200)};
+        step.frames = 1 + static_cast<int>((h >> 16) % 700);
+        const int events = static_cast<int>((h >> 20) % 4);
+        int offset = 0;
+        for (int e = 0; e < events; ++e) {
+            const std::uint32_t g = tl::mix32(h + static_cast<std::uint32_t>(e));
+            offset = std::min(step.frames - 1, offset + static_cast<int>(g % 200));
+            const int pitch = 58 + static_cast<int>((g >> 8) % 5);
+            step.notes.push_back((g >> 12) % 2 == 0 ? on(offset, pitch, tl::unitRandom(g))
+                                                    : off(offset, pitch));
+        }
+        step.newLoop = (h >> 24) % 11 == 0 ? static_cast<int>((h >> 28) % 4) : 0;
+        hashed.steps.push_back(step);
+    }
     return {
+        hashed,
         {"notes",
          {{plain, stopped, {on(10, 60, 0.8f)}, 300},
           {plain, stopped, {on(5, 64, 0.6f), on(5, 64, 0.9f), off(90, 61)}, 300},
