@@ -1,0 +1,229 @@
+// Loads the built bundle's module the way a VST 3 host does and plays one note through it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes.h"
+#include "plugin/class_id.h"
+#include "plugin/mv/mv.h"
+#include "test_paths.h"
+
+namespace {
+
+using InitFunction = bool (*)();
+using FactoryFunction = mv::Object* (*)();
+
+std::wstring modulePath() {
+    const std::string path =
+        testpaths::hostPath(testpaths::bundleDir) + "\\Contents\\x86_64-win\\MORV TESK 1.0.vst3";
+    return {path.begin(), path.end()};
+}
+
+template <class Interface>
+Interface* query(mv::Object* object) {
+    void* out = nullptr;
+    if (object->queryInterface(mv::tuid(Interface::iid), &out) != mv::kResultOk) return nullptr;
+    return static_cast<Interface*>(out);
+}
+
+// One instance as a host holds it: the component and the facets it asked for.
+struct Instance {
+    mv::Component* component = nullptr;
+    mv::Processor* processor = nullptr;
+    mv::Controller* controller = nullptr;
+
+    bool create(mv::Factory2& factory) {
+        void* out = nullptr;
+        if (factory.createInstance(mv::tuid(tlvst::classId), mv::tuid(mv::Component::iid), &out) !=
+                mv::kResultOk ||
+            out == nullptr)
+            return false;
+        component = static_cast<mv::Component*>(out);
+        processor = query<mv::Processor>(component);
+        controller = query<mv::Controller>(component);
+        return processor != nullptr && controller != nullptr;
+    }
+    void destroy() {
+        if (controller != nullptr) controller->release();
+        if (processor != nullptr) processor->release();
+        if (component != nullptr) {
+            EXPECT_EQ(component->release(), 0u);
+        }
+    }
+};
+
+class HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        module = LoadLibraryExW(modulePath().c_str(), nullptr,
+                                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        ASSERT_NE(module, nullptr) << "LoadLibraryExW failed with " << GetLastError();
+        initDll = reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "InitDll")));
+        exitDll = reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "ExitDll")));
+        getFactory = reinterpret_cast<FactoryFunction>(
+            reinterpret_cast<void*>(GetProcAddress(module, "GetPluginFactory")));
+        ASSERT_NE(initDll, nullptr);
+        ASSERT_NE(exitDll, nullptr);
+        ASSERT_NE(getFactory, nullptr);
+        ASSERT_TRUE(initDll());
+        mv::Object* object = getFactory();
+        ASSERT_NE(object, nullptr);
+        factory = query<mv::Factory2>(object);
+        object->release();
+        ASSERT_NE(factory, nullptr);
+    }
+    void TearDown() override {
+        if (factory != nullptr) {
+            EXPECT_EQ(factory->release(), 0u);
+        }
+        if (exitDll != nullptr) {
+            EXPECT_TRUE(exitDll());
+        }
+        if (module != nullptr) {
+            EXPECT_TRUE(FreeLibrary(module));
+        }
+    }
+
+    HMODULE module = nullptr;
+    InitFunction initDll = nullptr;
+    InitFunction exitDll = nullptr;
+    FactoryFunction getFactory = nullptr;
+    mv::Factory2* factory = nullptr;
+};
+
+TEST_F(HostTest, FactoryReportsTheOneClass) {
+    mv::PFactoryInfo factoryInfo{};
+    ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), mv::kResultOk);
+    EXPECT_STREQ(factoryInfo.vendor, "MORV");
+    EXPECT_EQ(factoryInfo.flags, 0);
+    ASSERT_EQ(factory->countClasses(), 1);
+    mv::PClassInfo2 info{};
+    ASSERT_EQ(factory->getClassInfo2(0, &info), mv::kResultOk);
+    EXPECT_TRUE(mv::sameGuid(info.cid, tlvst::classId));
+    EXPECT_STREQ(info.category, "Audio Module Class");
+    EXPECT_STREQ(info.name, "MORV TESK 1.0");
+    EXPECT_STREQ(info.subCategories, "Instrument|Sampler");
+    EXPECT_STREQ(info.sdkVersion, "VST 3.7");
+    EXPECT_EQ(info.cardinality, 2147483647);
+}
+
+TEST_F(HostTest, PlaysANoteAndRestoresItsState) {
+    Instance first;
+    ASSERT_TRUE(first.create(*factory));
+    ASSERT_EQ(first.component->initialize(nullptr), mv::kResultOk);
+
+    ASSERT_EQ(first.component->getBusCount(mv::kAudio, mv::kOutput), 1);
+    ASSERT_EQ(first.component->getBusCount(mv::kEvent, mv::kInput), 1);
+    ASSERT_EQ(first.component->getBusCount(mv::kAudio, mv::kInput), 0);
+    mv::BusInfo bus{};
+    ASSERT_EQ(first.component->getBusInfo(mv::kAudio, mv::kOutput, 0, &bus), mv::kResultOk);
+    EXPECT_EQ(bus.channelCount, 2);
+    EXPECT_EQ(std::u16string(bus.name), u"MORV TESK 1.0 Stereo");
+    ASSERT_EQ(first.component->getBusInfo(mv::kEvent, mv::kInput, 0, &bus), mv::kResultOk);
+    EXPECT_EQ(std::u16string(bus.name), u"MIDI In");
+
+    ASSERT_EQ(first.controller->getParameterCount(), 4);
+    const char16_t* titles[] = {u"Dry/Wet", u"Output", u"Host Play", u"Bypass"};
+    for (mv::int32 index = 0; index < 4; ++index) {
+        mv::ParameterInfo parameter{};
+        ASSERT_EQ(first.controller->getParameterInfo(index, &parameter), mv::kResultOk);
+        EXPECT_EQ(parameter.id, static_cast<mv::ParamID>(100 + index));
+        EXPECT_EQ(std::u16string(parameter.title), titles[index]);
+    }
+
+    mv::SpeakerArrangement stereo = mv::speaker::kStereo;
+    ASSERT_EQ(first.processor->setBusArrangements(nullptr, 0, &stereo, 1), mv::kResultOk);
+    mv::ProcessSetup setup{mv::kRealtime, mv::kSample32, 256, 48000.0};
+    ASSERT_EQ(first.processor->setupProcessing(&setup), mv::kResultOk);
+    ASSERT_EQ(first.component->setActive(1), mv::kResultOk);
+    ASSERT_EQ(first.processor->setProcessing(1), mv::kResultOk);
+
+    std::vector<float> left(256), right(256);
+    float* channels[2] = {left.data(), right.data()};
+    mv::AudioBusBuffers output{};
+    output.numChannels = 2;
+    output.channelBuffers32 = channels;
+    fakes::EventList events;
+    events.noteOn(0, 60, 0.8f);
+    mv::ProcessData data{};
+    data.processMode = mv::kRealtime;
+    data.symbolicSampleSize = mv::kSample32;
+    data.numSamples = 256;
+    data.numOutputs = 1;
+    data.outputs = &output;
+    data.inputEvents = &events;
+
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    int blocks = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while ((peakLeft <= 0.001f || peakRight <= 0.001f) && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(first.processor->process(&data), mv::kResultOk);
+        events.events.clear();  // the note-on goes with the first block only
+        for (std::size_t i = 0; i < 256; ++i) {
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]))
+                << "block " << blocks << " frame " << i;
+            ASSERT_LE(std::fabs(left[i]), 1.001f);
+            ASSERT_LE(std::fabs(right[i]), 1.001f);
+            peakLeft = std::max(peakLeft, std::fabs(left[i]));
+            peakRight = std::max(peakRight, std::fabs(right[i]));
+        }
+        ++blocks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(peakLeft, 0.001f) << "after " << blocks << " blocks";
+    EXPECT_GT(peakRight, 0.001f) << "after " << blocks << " blocks";
+
+    fakes::ByteStream saved;
+    ASSERT_EQ(first.component->getState(&saved), mv::kResultOk);
+    ASSERT_GT(saved.data.size(), 212u);
+
+    Instance second;
+    ASSERT_TRUE(second.create(*factory));
+    ASSERT_EQ(second.component->initialize(nullptr), mv::kResultOk);
+    saved.position = 0;
+    ASSERT_EQ(second.component->setState(&saved), mv::kResultOk);
+    fakes::ByteStream again;
+    ASSERT_EQ(second.component->getState(&again), mv::kResultOk);
+    EXPECT_EQ(again.data, saved.data);
+
+    EXPECT_EQ(first.processor->setProcessing(0), mv::kResultOk);
+    EXPECT_EQ(first.component->setActive(0), mv::kResultOk);
+    EXPECT_EQ(first.component->terminate(), mv::kResultOk);
+    EXPECT_EQ(second.component->terminate(), mv::kResultOk);
+    first.destroy();
+    second.destroy();
+}
+
+std::wstring versionString(const std::vector<BYTE>& block, const wchar_t* name) {
+    std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), key.c_str(), &value, &length) || value == nullptr) return {};
+    return static_cast<const wchar_t*>(value);
+}
+
+TEST(HostModule, CarriesItsVersionResource) {
+    const std::wstring path = modulePath();
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 0u);
+    EXPECT_EQ(fixed->dwFileVersionLS, (0u << 16) | 104u);
+    EXPECT_EQ(versionString(block, L"CompanyName"), L"MORV");
+    EXPECT_EQ(versionString(block, L"ProductName"), L"MORV TESK 1.0");
+    EXPECT_EQ(versionString(block, L"FileVersion"), L"1.0.0.104");
+    EXPECT_EQ(versionString(block, L"FileDescription"), L"MORV TESK 1.0 VST3 instrument");
+}
+
+}  // namespace
