@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/engine/engine_image.h"
 
 namespace testing_runtime {
 
@@ -71,15 +72,6 @@ inline bool waitForRender(const tl::Engine& engine,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
-}
-
-inline bool sameSettings(const tl::Settings& a, const tl::Settings& b) {
-    return a.style == b.style && a.barCount == b.barCount &&
-           std::memcmp(&a.tempo, &b.tempo, sizeof a.tempo) == 0 && a.seed == b.seed &&
-           a.dialLocks == b.dialLocks && a.barLocks == b.barLocks &&
-           std::memcmp(a.dials.data(), b.dials.data(), sizeof a.dials) == 0 && a.barSeeds == b.barSeeds &&
-           a.syncToHost == b.syncToHost && a.mapped == b.mapped && a.order == b.order &&
-           a.orderCount == b.orderCount;
 }
 
 inline bool sameFrames(const std::vector<tl::StereoFrame>& a, const std::vector<tl::StereoFrame>& b) {

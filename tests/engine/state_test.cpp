@@ -10,6 +10,8 @@
 
 namespace {
 
+using testing_runtime::Image;
+using testing_runtime::imageOf;
 using testing_runtime::MemoryStream;
 using testing_runtime::quieten;
 using testing_runtime::sameFrames;
@@ -42,37 +44,6 @@ bool load(tl::Engine& engine, Bytes bytes, std::int32_t piece = tl::maxStreamPie
     MemoryStream stream(std::move(bytes));
     stream.piece = piece;
     return tl::loadState(engine, stream);
-}
-
-// Everything a load may change, taken under the lock.
-struct Image {
-    tl::Settings settings;
-    tl::SourceRef source;
-    tl::LoopRef loop;
-    std::size_t history;
-    std::uint64_t requested, rendered;
-    bool failed;
-    double mix, output, hostPlay, bypass;
-    std::uint8_t preview, resetRequested;
-    const tl::Loop* slot;
-};
-
-Image imageOf(const tl::Engine& engine) {
-    const std::lock_guard guard(engine.lock);
-    return {engine.settings,
-            engine.source,
-            engine.currentLoop,
-            engine.history.size(),
-            engine.requestedGeneration.load(),
-            engine.renderedGeneration,
-            engine.renderFailed,
-            engine.mix.load(),
-            engine.output.load(),
-            engine.hostPlay.load(),
-            engine.bypass.load(),
-            engine.preview.load(),
-            engine.resetRequested.load(),
-            engine.loopSlot.load()};
 }
 
 void expectUnchanged(const Image& a, const Image& b, const std::string& name) {
