@@ -9,6 +9,19 @@
 #include "plugin/unit.h"
 
 namespace tlvst {
+namespace {
+
+// The fields both class-info records share, on a cleared record.
+template <typename Info>
+void fillClassIdentity(Info& info) {
+    std::memset(&info, 0, sizeof(info));
+    std::memcpy(info.cid, &classId, sizeof(info.cid));
+    info.cardinality = classCardinality;
+    copyText(info.category, classCategory);
+    copyText(info.name, className);
+}
+
+}  // namespace
 
 mv::tresult Product::queryInterface(const mv::TUID interfaceId, void** obj) noexcept {
     if (obj == nullptr) return mv::kInvalidArgument;
@@ -47,21 +60,13 @@ mv::int32 Product::countClasses() noexcept {
 
 mv::tresult Product::getClassInfo(mv::int32 index, mv::PClassInfo* info) noexcept {
     if (index != 0 || info == nullptr) return mv::kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, &classId, sizeof(info->cid));
-    info->cardinality = classCardinality;
-    copyText(info->category, classCategory);
-    copyText(info->name, className);
+    fillClassIdentity(*info);
     return mv::kResultOk;
 }
 
 mv::tresult Product::getClassInfo2(mv::int32 index, mv::PClassInfo2* info) noexcept {
     if (index != 0 || info == nullptr) return mv::kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, &classId, sizeof(info->cid));
-    info->cardinality = classCardinality;
-    copyText(info->category, classCategory);
-    copyText(info->name, className);
+    fillClassIdentity(*info);
     info->classFlags = classFlags;
     copyText(info->subCategories, subCategories);
     copyText(info->vendor, vendorName);

@@ -140,24 +140,25 @@ inline Bytes sineInts(std::size_t frames, int channels, double rate, int bits, b
     return out;
 }
 
-inline Bytes floats32(const std::vector<float>& values, bool bigEndian = false) {
+// IEEE samples as their raw bytes; Word is the unsigned integer of the float's size.
+template <typename Word, typename Float>
+Bytes floatBytes(const std::vector<Float>& values, bool bigEndian) {
+    static_assert(sizeof(Word) == sizeof(Float));
     Bytes out;
-    for (float v : values) {
-        std::uint32_t u;
-        std::memcpy(&u, &v, 4);
-        bigEndian ? putBe(out, u, 4) : putLe(out, u, 4);
+    for (Float v : values) {
+        Word u;
+        std::memcpy(&u, &v, sizeof u);
+        bigEndian ? putBe(out, u, int{sizeof u}) : putLe(out, u, int{sizeof u});
     }
     return out;
 }
 
+inline Bytes floats32(const std::vector<float>& values, bool bigEndian = false) {
+    return floatBytes<std::uint32_t>(values, bigEndian);
+}
+
 inline Bytes floats64(const std::vector<double>& values, bool bigEndian = false) {
-    Bytes out;
-    for (double v : values) {
-        std::uint64_t u;
-        std::memcpy(&u, &v, 8);
-        bigEndian ? putBe(out, u, 8) : putLe(out, u, 8);
-    }
-    return out;
+    return floatBytes<std::uint64_t>(values, bigEndian);
 }
 
 }  // namespace fixture
