@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "editor/canvas.h"
 #include "editor/frame.h"
@@ -205,6 +206,36 @@ TEST(EditorFrame, ColoursAtInteriorPointsBufferedAndDirect) {
             expectProbes(pixels, *engine, c.probes);
         }
     }
+}
+
+// Fills the top-left corner, then fails as an exhausted memory would.
+void throwingPainter(Surface& surface, WaveCache&, const tl::ViewSnapshot&, const EngineValues&,
+                     const PaneLook&) {
+    surface.roundRect(0, 0, 100, 100, 0x52DCEC, 0, 1, false);
+    throw std::bad_alloc();
+}
+
+HBITMAP madeBitmap = nullptr;
+HBITMAP WINAPI recordedBitmap(HDC dc, int width, int height) {
+    madeBitmap = CreateCompatibleBitmap(dc, width, height);
+    return madeBitmap;
+}
+
+TEST(EditorFrame, AnExceptionEndsTheDrawingButNotTheCopy) {
+    auto engine = stillEngine();
+    Pixels pixels;
+    WaveCache cache;
+    framePainter = throwingPainter;
+    createFrameBitmap = recordedBitmap;
+    EXPECT_NO_THROW(drawFrame(pixels.dc, *engine, cache, PaneLook{}));
+    framePainter = paintEditor;
+    createFrameBitmap = CreateCompatibleBitmap;
+    EXPECT_EQ(pixels.at(50, 50), 0x52DCECu) << "what was drawn before the failure is copied";
+    EXPECT_EQ(pixels.at(40, 420), 0u) << "the rest of the fresh bitmap stays unpainted";
+    ASSERT_NE(madeBitmap, nullptr);
+    EXPECT_EQ(GetObjectType(madeBitmap), 0u) << "the frame's bitmap is deleted";
+    drawFrame(pixels.dc, *engine, cache, PaneLook{});
+    EXPECT_EQ(pixels.at(40, 420), 0x1D2024u);
 }
 
 TEST(EditorFrame, StandaloneTempoBoxIsWide) {
