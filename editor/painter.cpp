@@ -10,6 +10,7 @@
 #include "editor/layout.h"
 #include "editor/palette.h"
 #include "editor/waveforms.h"
+#include "engine/number_text.h"
 #include "engine/patterns.h"
 
 #ifndef MORV_INSTRUMENT_SUBTITLE
@@ -29,6 +30,7 @@ struct Text {
     std::string_view view() const { return buffer.data(); }
 };
 
+// Integers and texts only: decimals go through `fixed`, which ignores the C library's locale.
 [[gnu::format(printf, 1, 2)]] Text format(const char* pattern, ...) {
     Text text;
     va_list args;
@@ -36,6 +38,11 @@ struct Text {
     std::vsnprintf(text.buffer.data(), text.buffer.size(), pattern, args);
     va_end(args);
     return text;
+}
+
+// What "%.*f" prints in the classic locale, even when a host switched to a decimal comma.
+std::string fixed(double value, int decimals) {
+    return tl::fixedText(value, decimals);
 }
 
 // Paints one frame; holds what every step reads.
@@ -116,7 +123,7 @@ class Painter {
     }
 
     void topBarWithSink() {
-        box(control::tempo, controlFill, format("%.2f  BPM", settings.tempo).view(), nearWhite);
+        box(control::tempo, controlFill, fixed(settings.tempo, 2) + "  BPM", nearWhite);
         const bool sync = settings.syncToHost != 0;
         const std::string_view syncText = !sync ? "Manual" : values.hostTempo > 0 ? "Sync on" : "Sync\u2026";
         box(control::sync, sync ? 0x2A3523 : controlFill, syncText, sync ? lime : lightGrey);
@@ -129,7 +136,7 @@ class Painter {
     void topBarWithoutSink() {
         label("TEMPO", {506, 16, 70, 36}, 10, midGrey, Align::farEdge);
         fill({594, 16, 177, 36}, hovered(control::tempo) ? outline : controlFill, 8);
-        label(format("%.2f  BPM", settings.tempo).view(), {594, 16, 153, 36}, 14, nearWhite);
+        label(fixed(settings.tempo, 2) + "  BPM", {594, 16, 153, 36}, 14, nearWhite);
         s.line(743, 32, 747, 36, lightGrey, 1.5, 1);
         s.line(747, 36, 751, 32, lightGrey, 1.5, 1);
     }
@@ -160,7 +167,7 @@ class Painter {
               nearWhite, Align::nearEdge);
         const double seconds = source ? static_cast<double>(source->frames.size()) / tl::renderRate : 0.0;
         const bool truncated = source && source->truncated;
-        label(format("%.2f s   \u00b7   %s", seconds, truncated ? "First 30 s" : "Load sample").view(),
+        label(fixed(seconds, 2) + " s   \u00b7   " + (truncated ? "First 30 s" : "Load sample"),
               {70, 99, 160, 18}, 11.5, lightGrey, Align::nearEdge, false);
         drawSourceDrawings(cache, view, s);
         box(control::demo, 0x2E3137, "Demo", lightGrey);
@@ -180,10 +187,10 @@ class Painter {
         fill({22, 138, 896, 184}, 0x101215, 11);
         frameLine({22, 138, 896, 184}, outline, 11);
         label("TEXTURE", {40, 148, 72, 26}, 11, lime, Align::nearEdge);
-        label(format("%d %s   \u00b7   %.2f s", settings.barCount, settings.barCount == 1 ? "bar" : "bars",
-                     settings.barCount * 240.0 / settings.tempo)
-                  .view(),
-              {117, 148, 121, 26}, 12.5, lightGrey, Align::nearEdge, false);
+        const int bars = settings.barCount;
+        const std::string length = std::to_string(bars) + (bars == 1 ? " bar" : " bars") + "   \u00b7   " +
+                                   fixed(bars * 240.0 / settings.tempo, 2) + " s";
+        label(length, {117, 148, 121, 26}, 12.5, lightGrey, Align::nearEdge, false);
         box(control::seed, controlFill, format("#    Seed    %06u", settings.seed).view(), nearWhite);
     }
 
@@ -321,10 +328,10 @@ class Painter {
         s.line(x0, cy, x1, cy, 0x3D4249, 4, 1);
         s.line(x0, cy, knob, cy, accent, 4, 1);
         fill({knob - 5.5, cy - 5.5, 11, 11}, nearWhite, 5.5);
-        const Text text = id == control::dryWet ? format("%.0f%%", 100 * value)
-                          : value > 0           ? format("%.1f dB", 40 * std::log10(value))
-                                                : format("Mute");
-        label(text.view(), {x1 + 5, cy - 12, 64, 24}, 12, nearWhite, Align::farEdge);
+        const std::string text = id == control::dryWet ? fixed(100 * value, 0) + "%"
+                                 : value > 0           ? fixed(40 * std::log10(value), 1) + " dB"
+                                                       : "Mute";
+        label(text, {x1 + 5, cy - 12, 64, 24}, 12, nearWhite, Align::farEdge);
     }
 
     void exportButtons() {

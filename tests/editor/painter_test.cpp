@@ -9,6 +9,7 @@
 #include "editor/layout.h"
 #include "editor/palette.h"
 #include "engine/patterns.h"
+#include "tests/comma_locale.h"
 #include "tests/editor/recording_surface.h"
 #include "tests/editor/view_fixtures.h"
 
@@ -472,6 +473,22 @@ TEST(PainterTexts, SlidersSeedAndLength) {
         expectBox(length, 117, 148, 121, 26);
         EXPECT_FALSE(length->bold);
         expectBox(s.text(c.seedText), 241, 148, 148, 26);
+    }
+}
+
+TEST(PainterTexts, NumbersKeepTheirPointInACommaLocale) {
+    const testing_locale::LocaleScope scope(testing_locale::NumberLocale::comma);
+    ASSERT_TRUE(scope.active) << "the comma-decimal locale is missing";
+    for (const bool hasSink : {true, false}) {
+        Frame f;
+        f.look.hasSink = hasSink;
+        f.view.settings.tempo = 97.5;
+        f.values.mix = 0.25;
+        f.values.output = 0.5;
+        const RecordingSurface& s = f.paint();
+        for (const char* text : {"97.50  BPM", "4 bars   \u00b7   9.85 s", "0.20 s   \u00b7   Load sample",
+                                 "25%", "-12.0 dB", "2.71\u00d7", "4.9 kHz"})
+            EXPECT_EQ(s.texts(text).size(), 1u) << text;
     }
 }
 
