@@ -30,7 +30,8 @@ struct Text {
     std::string_view view() const { return buffer.data(); }
 };
 
-// Integers and texts only: decimals go through `fixed`, which ignores the C library's locale.
+// Integers and texts only: decimals go through tl::fixedText, which keeps the decimal point
+// whatever locale a host has set.
 [[gnu::format(printf, 1, 2)]] Text format(const char* pattern, ...) {
     Text text;
     va_list args;
@@ -38,11 +39,6 @@ struct Text {
     std::vsnprintf(text.buffer.data(), text.buffer.size(), pattern, args);
     va_end(args);
     return text;
-}
-
-// What "%.*f" prints in the classic locale, even when a host switched to a decimal comma.
-std::string fixed(double value, int decimals) {
-    return tl::fixedText(value, decimals);
 }
 
 // Paints one frame; holds what every step reads.
@@ -123,7 +119,7 @@ class Painter {
     }
 
     void topBarWithSink() {
-        box(control::tempo, controlFill, fixed(settings.tempo, 2) + "  BPM", nearWhite);
+        box(control::tempo, controlFill, tl::fixedText(settings.tempo, 2) + "  BPM", nearWhite);
         const bool sync = settings.syncToHost != 0;
         const std::string_view syncText = !sync ? "Manual" : values.hostTempo > 0 ? "Sync on" : "Sync\u2026";
         box(control::sync, sync ? 0x2A3523 : controlFill, syncText, sync ? lime : lightGrey);
@@ -136,7 +132,7 @@ class Painter {
     void topBarWithoutSink() {
         label("TEMPO", {506, 16, 70, 36}, 10, midGrey, Align::farEdge);
         fill({594, 16, 177, 36}, hovered(control::tempo) ? outline : controlFill, 8);
-        label(fixed(settings.tempo, 2) + "  BPM", {594, 16, 153, 36}, 14, nearWhite);
+        label(tl::fixedText(settings.tempo, 2) + "  BPM", {594, 16, 153, 36}, 14, nearWhite);
         s.line(743, 32, 747, 36, lightGrey, 1.5, 1);
         s.line(747, 36, 751, 32, lightGrey, 1.5, 1);
     }
@@ -167,7 +163,7 @@ class Painter {
               nearWhite, Align::nearEdge);
         const double seconds = source ? static_cast<double>(source->frames.size()) / tl::renderRate : 0.0;
         const bool truncated = source && source->truncated;
-        label(fixed(seconds, 2) + " s   \u00b7   " + (truncated ? "First 30 s" : "Load sample"),
+        label(tl::fixedText(seconds, 2) + " s   \u00b7   " + (truncated ? "First 30 s" : "Load sample"),
               {70, 99, 160, 18}, 11.5, lightGrey, Align::nearEdge, false);
         drawSourceDrawings(cache, view, s);
         box(control::demo, 0x2E3137, "Demo", lightGrey);
@@ -189,7 +185,7 @@ class Painter {
         label("TEXTURE", {40, 148, 72, 26}, 11, lime, Align::nearEdge);
         const int bars = settings.barCount;
         const std::string length = std::to_string(bars) + (bars == 1 ? " bar" : " bars") + "   \u00b7   " +
-                                   fixed(bars * 240.0 / settings.tempo, 2) + " s";
+                                   tl::fixedText(bars * 240.0 / settings.tempo, 2) + " s";
         label(length, {117, 148, 121, 26}, 12.5, lightGrey, Align::nearEdge, false);
         box(control::seed, controlFill, format("#    Seed    %06u", settings.seed).view(), nearWhite);
     }
@@ -328,8 +324,8 @@ class Painter {
         s.line(x0, cy, x1, cy, 0x3D4249, 4, 1);
         s.line(x0, cy, knob, cy, accent, 4, 1);
         fill({knob - 5.5, cy - 5.5, 11, 11}, nearWhite, 5.5);
-        const std::string text = id == control::dryWet ? fixed(100 * value, 0) + "%"
-                                 : value > 0           ? fixed(40 * std::log10(value), 1) + " dB"
+        const std::string text = id == control::dryWet ? tl::fixedText(100 * value, 0) + "%"
+                                 : value > 0           ? tl::fixedText(40 * std::log10(value), 1) + " dB"
                                                        : "Mute";
         label(text, {x1 + 5, cy - 12, 64, 24}, 12, nearWhite, Align::farEdge);
     }
