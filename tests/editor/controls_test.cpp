@@ -42,8 +42,12 @@ TEST(HitTest, FindsTheControlUnderThePoint) {
         {36, 184, 1, true, 100},
         {903, 309, 1, true, 80},
         {904, 250, 1, true, 0},
-        {895, 250, 16, true, 95},
-        {896, 250, 16, true, 0},
+        {903, 250, 16, true, 95},  // a pitch of 54.5: bar 15 ends before 904
+        {904, 250, 16, true, 0},
+        {86, 250, 16, true, 80},  // bar 0 spans 36 up to 86.5
+        {87, 250, 16, true, 0},
+        {90, 250, 16, true, 0},
+        {91, 250, 16, true, 81},
         {35, 250, 4, true, 0},
         {100, 310, 4, true, 0},
         {24 + 113, 340 + 4, 4, true, 60},  // the lock button above dial 0
