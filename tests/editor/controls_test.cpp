@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/patterns.h"
 #include "tests/audiofile/sample_fixtures.h"
+#include "tests/comma_locale.h"
 #include "tests/editor/recording_sink.h"
 
 namespace {
@@ -118,7 +119,12 @@ struct EntryCase {
     double value;
 };
 
-TEST(TextEntry, AcceptsOnlyWholeNumbersInRange) {
+class TextEntry : public ::testing::Test, public testing_locale::InLocale {
+  protected:
+    void SetUp() override { ASSERT_TRUE(localeSet()); }
+};
+
+TEST_P(TextEntry, AcceptsOnlyWholeNumbersInRange) {
     const EntryCase cases[] = {
         {control::tempo, "120,5", true, 120.5},
         {control::tempo, "120.5", true, 120.5},
@@ -159,7 +165,7 @@ TEST(TextEntry, AcceptsOnlyWholeNumbersInRange) {
     EXPECT_STREQ(entryRefusal(control::seed), "Use a seed from 1 to 999999.");
 }
 
-TEST(TextEntry, StartsWithTheCurrentValue) {
+TEST_P(TextEntry, StartsWithTheCurrentValue) {
     tl::Settings settings;
     settings.tempo = 122.0;
     settings.seed = 7;
@@ -170,6 +176,8 @@ TEST(TextEntry, StartsWithTheCurrentValue) {
     EXPECT_EQ(entryInitialText(control::tempo, settings), "99.99");
     EXPECT_EQ(entryInitialText(control::seed, settings), "999999");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, TextEntry, testing_locale::bothLocales, testing_locale::localeName);
 
 TEST(StatusLine, ShowsForThreeAndAHalfSecondsFromTheLastMessage) {
     StatusLine line;
