@@ -36,6 +36,8 @@ TEST(HitTest, FindsTheControlUnderThePoint) {
     const HitCase cases[] = {
         {249, 200, 4, true, 100},  // header of bar 0
         {250, 200, 4, true, 0},    // the gap between bars 0 and 1
+        {251, 200, 4, true, 0},
+        {252, 250, 4, true, 0},
         {253, 250, 4, true, 0},
         {254, 250, 4, true, 81},   // body of bar 1
         {100, 217, 4, true, 100},  // still a header

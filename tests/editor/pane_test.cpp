@@ -377,6 +377,18 @@ TEST_F(PaneTest, LoadsTheSampleChosenInTheDialog) {
     EXPECT_EQ(sink.calls.size(), 1u);
 }
 
+TEST_F(PaneTest, TakesWhatTheDropTargetHandsIt) {
+    settle();
+    pane->showDragHighlight(true);
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+    pane->showDragHighlight(false);
+    EXPECT_FALSE(pane->receiveDroppedFile(L""));
+    EXPECT_EQ(pane->statusText(), "Drop a local WAV or AIFF file, or click Load sample.");
+    EXPECT_FALSE(pane->receiveDroppedFile(L"C:\\no-such-folder\\sample.wav"));
+    EXPECT_EQ(pane->statusText(), "Cannot read the sample. Try a downloaded file on this PC.");
+    EXPECT_TRUE(sink.calls.empty());
+}
+
 TEST_F(PaneTest, AnEscapingExceptionIsShownAndTheEditorGoesOn) {
     chooser = [](HWND) -> std::wstring { throw std::bad_alloc(); };
     wintest::click(window, 100, 80);
