@@ -323,6 +323,26 @@ TEST_F(PaneTest, RepaintsOnlyWhatChanged) {
     EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
 }
 
+// Lets only the window's own timer run for a while; paints stay pending so they can be seen.
+void runTimerFor(int milliseconds) {
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    MSG message;
+    while (GetTickCount64() < until) {
+        while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(2);
+    }
+}
+
+TEST_F(PaneTest, ItsTimerRepaintsNothingWhileNothingChanges) {
+    engine.playhead.store(-1.0f);
+    settle();
+    runTimerFor(150);
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    engine.playhead.store(0.6f);
+    runTimerFor(150);
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{34, 211, 910, 302}));
+}
+
 TEST_F(PaneTest, StatusExpiresAfter3300Milliseconds) {
     settle();
     pane->setStatus("first");
