@@ -7,7 +7,8 @@ out=$(realpath -m "$1")
 shift
 mkdir -p "$out"
 shot="$root/build/win64/tools/morv-shot/morv-shot.exe"
-wine_dir="$root/build/win64/shot-wine"
+# Outside the win64 tree, whose import check looks at every module in it.
+wine_dir="$root/build/shot-wine"
 "$root/scripts/wine-start.sh" "$wine_dir"
 trap '"$root/scripts/wine-stop.sh" "$wine_dir"' EXIT
 . "$root/scripts/wine-env.sh" "$wine_dir"
