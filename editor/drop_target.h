@@ -13,9 +13,6 @@
 
 namespace morvwin::drop {
 
-// Set to 1 on a window whose drop target is registered; the setup's test host looks for it.
-inline constexpr wchar_t dropReadyProperty[] = L"MORV.TESK.DropReady.104";
-
 class Target final : public IDropTarget {
   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;

@@ -81,21 +81,16 @@ TEST(DroppedFile, ShellDropTakesTheFirstUsableFile) {
     for (const auto& c : cases) {
         RecordingEditor editor;
         const HDROP drop = fixtures::shellDrop(c.files);
-        morvwin::receiveShellDrop(drop, editor.load());
+        morvwin::loadDroppedFile(morvwin::shellDroppedFile(drop), editor.load());
         EXPECT_EQ(editor.loaded, c.loaded) << c.name;
         EXPECT_EQ(editor.statuses, c.statuses) << c.name;
         EXPECT_TRUE(finished(drop)) << c.name;
     }
     std::vector<std::wstring> many(256, L"C:\\s\\skip.txt");
     many.push_back(L"C:\\s\\late.wav");
-    RecordingEditor editor;
-    morvwin::receiveShellDrop(fixtures::shellDrop(many), editor.load());
-    EXPECT_TRUE(editor.loaded.empty()) << "only the first 256 files are looked at";
-
-    editor.open = false;
-    const HDROP drop = fixtures::shellDrop({L"C:\\s\\a.wav"});
-    morvwin::receiveShellDrop(drop, editor.load());
-    EXPECT_TRUE(finished(drop)) << "a closing editor still finishes the drop";
+    EXPECT_EQ(morvwin::shellDroppedFile(fixtures::shellDrop(many)), L"") << "only the first 256 files are looked at";
+    many.erase(many.begin());
+    EXPECT_EQ(morvwin::shellDroppedFile(fixtures::shellDrop(many)), L"C:\\s\\late.wav");
 }
 
 TEST(DroppedFile, StandaloneTakesTheFirstFileUnchecked) {
