@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace tl {
 // The editor as the export commands see it.
 struct ExportEditor {
     Engine& engine;
-    HWND window = nullptr;  // the editor window, owner of the save dialog
-    bool oleReady = false;  // OLE initialisation succeeded on the window's thread
+    HWND window = nullptr;         // the editor window, owner of the save dialog
+    bool oleReady = false;         // OLE initialisation succeeded on the window's thread
     std::function<bool()> isOpen;  // still has its window and is not closing
     std::function<void(const std::string&)> setStatus;
 };

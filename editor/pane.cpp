@@ -274,9 +274,10 @@ bool Pane::loadDroppedFile(const std::wstring& path) {
     enter();
     bool loaded = false;
     try {
-        loaded = morvwin::loadDroppedFile(path, {[this] { return !closingOrGone(); },
-                                                 [this](const std::wstring& file) { return controls.loadSample(file); },
-                                                 [this](const std::string& text) { setStatus(text); }});
+        loaded = morvwin::loadDroppedFile(
+            path, {[this] { return !closingOrGone(); },
+                   [this](const std::wstring& file) { return controls.loadSample(file); },
+                   [this](const std::string& text) { setStatus(text); }});
     } catch (...) {
         leave();
         throw;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "audiofile/export_commands.h"
 #include "audiofile/export_wav.h"
@@ -193,7 +194,8 @@ TEST_F(StandaloneFilesTest, ShellDropsTakeTheFirstFileAsItIs) {
     EXPECT_EQ(pane->statusText(), "Choose a readable mono or stereo PCM WAV or AIFF.");
     EXPECT_EQ(sourceName(), "sample.dat");
     sendShellDrop({});
-    EXPECT_EQ(pane->statusText(), "Choose a readable mono or stereo PCM WAV or AIFF.") << "an empty drop does nothing";
+    EXPECT_EQ(pane->statusText(), "Choose a readable mono or stereo PCM WAV or AIFF.")
+        << "an empty drop does nothing";
 }
 
 TEST_F(PaneFilesTest, SaveWavButton) {
@@ -239,7 +241,8 @@ TEST_F(PaneFilesTest, DragButtonExportsOntoATarget) {
     EXPECT_EQ(lower(receiver.files.front()), lower(exported.front().wstring()));
     EXPECT_EQ(fileBytes(exported.front()), expectedExport());
     wintest::send(window, WM_LBUTTONUP, x + 3, y - 2);
-    EXPECT_EQ(pane->statusText(), "Exported a WAV to the Music folder.") << "the release after the drag is quiet";
+    EXPECT_EQ(pane->statusText(), "Exported a WAV to the Music folder.")
+        << "the release after the drag is quiet";
 
     PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
     wintest::send(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
@@ -248,6 +251,37 @@ TEST_F(PaneFilesTest, DragButtonExportsOntoATarget) {
     EXPECT_EQ(filesIn(exports).size(), 2u) << "the cancelled drag keeps its file";
     EXPECT_EQ(receiver.files.size(), 1u);
     morvwin::drop::detachDropTarget(support);
+}
+
+// A thread already in the multi-threaded apartment cannot start OLE: the editor works without
+// its drop target.
+TEST(PaneWithoutOle, ExplainsAndOffersSaveWav) {
+    tl::Engine engine;
+    RecordingSink sink;
+    ASSERT_TRUE(wintest::waitForRender(engine));
+    bool created = false;
+    HANDLE property = nullptr;
+    std::string opened, dragged;
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        HWND parent = wintest::makeParent();
+        morvwin::Pane* pane = morvwin::createPane(parent, &engine, &sink);
+        created = pane != nullptr;
+        if (pane) {
+            property = GetPropW(pane->windowHandle(), morvwin::dropReadyProperty);
+            opened = pane->statusText();
+            wintest::send(pane->windowHandle(), WM_LBUTTONDOWN, 650, 630, MK_LBUTTON);
+            wintest::send(pane->windowHandle(), WM_MOUSEMOVE, 656, 630, MK_LBUTTON);
+            dragged = pane->statusText();
+            morvwin::destroyPane(pane);
+        }
+        DestroyWindow(parent);
+        CoUninitialize();
+    }).join();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(property, nullptr);
+    EXPECT_EQ(opened, "File drops unavailable here. Click Load sample.");
+    EXPECT_EQ(dragged, "Drag is unavailable. Use Save WAV.");
 }
 
 }  // namespace

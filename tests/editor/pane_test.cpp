@@ -98,7 +98,8 @@ TEST_F(PaneTest, IsAVisibleChildOfTheParent) {
     EXPECT_TRUE(style & WS_CLIPCHILDREN);
     EXPECT_TRUE(style & SS_NOTIFY);
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "shell drops stay on";
-    EXPECT_EQ(GetPropW(window, dropReadyProperty), reinterpret_cast<HANDLE>(1)) << "the drop target is registered";
+    EXPECT_EQ(GetPropW(window, dropReadyProperty), reinterpret_cast<HANDLE>(1))
+        << "the drop target is registered";
     EXPECT_EQ(pane->statusText(), "");
     UpdateWindow(window);  // paints once without trouble
     EXPECT_EQ(pane->statusText(), "");
