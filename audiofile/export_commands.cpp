@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -13,8 +14,7 @@
 
 namespace tl {
 
-HRESULT(WINAPI* createShellItem)
-(PCWSTR path, IBindCtx* context, REFIID iid, void** item) = SHCreateItemFromParsingName;
+ShellItemCreator createShellItem = SHCreateItemFromParsingName;
 
 namespace {
 

@@ -38,6 +38,7 @@ std::wstring exportsFolder();
 std::uint64_t exportTick();
 
 // SHCreateItemFromParsingName; tests replace it to withhold the dragged file's shell item.
-extern HRESULT(WINAPI* createShellItem)(PCWSTR path, IBindCtx* context, REFIID iid, void** item);
+using ShellItemCreator = HRESULT(WINAPI*)(PCWSTR path, IBindCtx* context, REFIID iid, void** item);
+extern ShellItemCreator createShellItem;
 
 }  // namespace tl

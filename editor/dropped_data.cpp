@@ -38,9 +38,10 @@ bool listsTriedFormat(IEnumFORMATETC* list, const TriedFormats& formats) {
     for (ULONG seen = 0; seen < maxListedFormats && !found; ++seen) {
         FORMATETC entry{};
         ULONG fetched = 0;
-        if (list->Next(1, &entry, &fetched) != S_OK || fetched != 1) break;
+        const HRESULT answer = list->Next(1, &entry, &fetched);
+        if (fetched == 1 && entry.ptd) CoTaskMemFree(entry.ptd);
+        if (answer != S_OK || fetched != 1) break;
         found = (entry.tymed & TYMED_HGLOBAL) != 0 && isTried(formats, entry.cfFormat);
-        if (entry.ptd) CoTaskMemFree(entry.ptd);
     }
     return found;
 }

@@ -143,7 +143,7 @@ class ExportTest : public ::testing::Test {
 
     struct {
         tl::FileWrite write = tl::atomicFileWrite;
-        decltype(tl::createShellItem) shellItem = tl::createShellItem;
+        tl::ShellItemCreator shellItem = tl::createShellItem;
     } saved;
     fixtures::OleScope ole;
     tl::Engine& engine = renderedEngine();
@@ -265,7 +265,6 @@ TEST_F(ExportTest, TwoDragExportsMillisecondsApart) {
         EXPECT_EQ(fileBytes(file), expectedBytes());
     }
     EXPECT_NE(ticks[0], ticks[1]);
-    EXPECT_GT(tl::exportTick(), tl::exportTick() - 1);
     const std::uint64_t first = tl::exportTick();
     EXPECT_GT(tl::exportTick(), first) << "every tick is a new one";
 }
