@@ -98,10 +98,11 @@ TEST_F(PaneTest, IsAVisibleChildOfTheParent) {
     EXPECT_TRUE(style & WS_CLIPCHILDREN);
     EXPECT_TRUE(style & SS_NOTIFY);
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "shell drops stay on";
-    EXPECT_EQ(GetPropW(window, dropReadyProperty), nullptr);
-    EXPECT_EQ(pane->statusText(), "File drops unavailable here. Click Load sample.");
+    EXPECT_EQ(GetPropW(window, dropReadyProperty), reinterpret_cast<HANDLE>(1))
+        << "the drop target is registered";
+    EXPECT_EQ(pane->statusText(), "");
     UpdateWindow(window);  // paints once without trouble
-    EXPECT_EQ(pane->statusText(), "File drops unavailable here. Click Load sample.");
+    EXPECT_EQ(pane->statusText(), "");
 }
 
 TEST_F(PaneTest, RefusesWhatItCannotUse) {
