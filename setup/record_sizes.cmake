@@ -1,0 +1,15 @@
+# Writes the byte sizes of the embedded standalone program and previous module as a header:
+# cmake -DSTANDALONE=<file or empty> -DPREVIOUS=<file> -DOUT=<header> -P record_sizes.cmake
+set(standalone_size 0)
+if(STANDALONE)
+  file(SIZE "${STANDALONE}" standalone_size)
+endif()
+file(SIZE "${PREVIOUS}" previous_size)
+file(WRITE "${OUT}.tmp"
+  "// Generated when the setup is built: the sizes of the files it embeds.\n"
+  "#pragma once\n\n#include <cstdint>\n\nnamespace repair {\n\n"
+  "inline constexpr std::uint32_t standalonePayloadSize = ${standalone_size}u;\n"
+  "inline constexpr std::uint32_t previousModulePayloadSize = ${previous_size}u;\n\n"
+  "}  // namespace repair\n")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
