@@ -4,6 +4,7 @@
 #include <string>
 
 #include "prefix.h"
+#include "setup/failure.h"
 
 namespace {
 
@@ -43,6 +44,34 @@ TEST_F(Program, ChildModesAnswerThroughTheirExitCodes) {
     disk::writeFile(shared.binary, std::string(1000, 'f'));
     EXPECT_EQ(runSetup(L"MORV-Setup-104.exe --install-shared"), 21u);
     EXPECT_EQ(runSetup(L"MORV-Setup-104.exe --probe-shared"), 31u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Payloads, TheFourResourcesAreTheBuiltFiles) {
+    const wchar_t* files[] = {PAYLOAD_FILES};
+    const int ids[] = {301, 302, 303, 304};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(ids[i]);
+        const repair::Payload payload = repair::loadPayload(ids[i]);
+        const std::string built = disk::readFile(files[i]);
+        ASSERT_GE(built.size(), 128u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload.data), payload.size), built);
+    }
+    EXPECT_EQ(repair::loadPayload(303).size, 637u);
+    const repair::PayloadSet set = repair::loadPayloadSet();
+    EXPECT_EQ(set.module.data, repair::loadPayload(301).data);
+    EXPECT_EQ(set.metadata.data, repair::loadPayload(303).data);
+    EXPECT_EQ(set.previousModule.data, repair::loadPayload(304).data);
+    try {
+        repair::loadPayload(305);
+        ADD_FAILURE() << "loaded a resource that is not there";
+    } catch (const repair::Failure& failure) {
+        EXPECT_EQ(failure.kind, 11);
+        EXPECT_TRUE(failure.path.empty());
+    }
 }
 
 }  // namespace
