@@ -103,6 +103,11 @@ TEST(TestModule, OneChannelOnlyRunsToTheTimeLimit) {
     EXPECT_GT(std::stoi(variable(fixture::blocksVariable)), 200);
 }
 
+TEST(TestModule, Build102IsALoadablePlugInWhoseEditorIsNotDropReady) {
+    const std::wstring previous = setuptest::previousModule();
+    EXPECT_EQ(probe::testModule(previous), 36);
+}
+
 TEST(TestFactory, ANullFactoryIs41) {
     EXPECT_EQ(probe::testFactory(nullptr), 41);
 }

@@ -75,3 +75,33 @@ TEST(Payloads, TheFourResourcesAreTheBuiltFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+bool holds(const std::string& bytes, const std::string& text) {
+    return bytes.find(text) != std::string::npos;
+}
+
+std::string utf16(const std::string& text) {
+    std::string wide;
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return wide;
+}
+
+TEST(Payloads, TheTwoModulesAreBuilds104And102) {
+    const repair::PayloadSet set = repair::loadPayloadSet();
+    const std::string current(reinterpret_cast<const char*>(set.module.data), set.module.size);
+    const std::string previous(reinterpret_cast<const char*>(set.previousModule.data), set.previousModule.size);
+    EXPECT_TRUE(holds(current, "INSTRUMENT  /  104"));
+    EXPECT_FALSE(holds(current, "INSTRUMENT  /  102"));
+    EXPECT_TRUE(holds(current, utf16("1.0.0.104")));
+    EXPECT_TRUE(holds(previous, "INSTRUMENT  /  102"));
+    EXPECT_FALSE(holds(previous, "INSTRUMENT  /  104"));
+    EXPECT_TRUE(holds(previous, utf16("1.0.0.102")));
+    EXPECT_FALSE(holds(previous, utf16("1.0.0.104")));
+}
+
+}  // namespace
