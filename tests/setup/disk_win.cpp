@@ -36,6 +36,15 @@ bool runUnix(const std::wstring& arguments) {
     return code == 0;
 }
 
+// Wine's start command may return before the Unix program's change is visible.
+bool becomes(const std::wstring& path, bool present) {
+    for (int attempt = 0; attempt < 150; ++attempt) {
+        if ((GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 std::wstring quoted(const std::string& text) {
     return L"\"" + std::wstring(text.begin(), text.end()) + L"\"";
 }
@@ -105,6 +114,7 @@ void removeTree(const std::wstring& path) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // Windows calls would remove the link's target; remove the link itself.
         runUnix(L"/bin/rm -f " + quoted(unixPath(path)));
+        becomes(path, false);
         return;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -130,7 +140,7 @@ bool makeUnixLink(const std::wstring& target, const std::wstring& link) {
     const std::string from = unixPath(target);
     const std::string to = unixPath(link);
     if (from.empty() || to.empty()) return false;
-    return runUnix(L"/bin/ln -s " + quoted(from) + L" " + quoted(to));
+    return runUnix(L"/bin/ln -s " + quoted(from) + L" " + quoted(to)) && becomes(link, true);
 }
 
 Tree snapshot(const std::wstring& root) {

@@ -26,5 +26,6 @@ enum Fault : int {
 inline constexpr wchar_t exitCalledVariable[] = L"MORV_FIXTURE_EXIT_CALLED";
 inline constexpr wchar_t blocksVariable[] = L"MORV_FIXTURE_BLOCKS";
 inline constexpr wchar_t eventsVariable[] = L"MORV_FIXTURE_EVENTS";
+inline constexpr wchar_t parentVariable[] = L"MORV_FIXTURE_PARENT";
 
 }  // namespace fixture

@@ -40,6 +40,7 @@ class Editor final : public mv::View {
         return type != nullptr && std::strcmp(type, "HWND") == 0 ? mv::kResultTrue : mv::kResultFalse;
     }
     mv::tresult attached(void* parent, mv::FIDString) noexcept override {
+        describeParent(static_cast<HWND>(parent));
         const wchar_t* windowClass = fault == fixture::OtherEditorClass ? L"BUTTON" : L"STATIC";
         window_ = CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 940, 672,
                                   static_cast<HWND>(parent), nullptr, nullptr, nullptr);
@@ -70,6 +71,23 @@ class Editor final : public mv::View {
     mv::tresult checkSizeConstraint(mv::ViewRect*) noexcept override { return mv::kResultOk; }
 
   private:
+    // "<class>|<title>|<visible>|<style bits>|<width>x<height>|<owner>" of the host's window.
+    static void describeParent(HWND parent) {
+        wchar_t className[64] = {};
+        wchar_t title[64] = {};
+        GetClassNameW(parent, className, 63);
+        GetWindowTextW(parent, title, 63);
+        RECT rect{};
+        GetWindowRect(parent, &rect);
+        const LONG_PTR style = GetWindowLongPtrW(parent, GWL_STYLE);
+        report(fixture::parentVariable,
+               std::wstring(className) + L"|" + title + L"|" + (IsWindowVisible(parent) ? L"visible" : L"hidden") +
+                   L"|" + ((style & WS_POPUP) != 0 ? L"popup" : L"not popup") + L"|" +
+                   std::to_wstring(rect.right - rect.left) + L"x" + std::to_wstring(rect.bottom - rect.top) + L"@" +
+                   std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L"|" +
+                   (GetWindow(parent, GW_OWNER) == nullptr ? L"no owner" : L"owned"));
+    }
+
     mv::uint32 refs_ = 1;
     HWND window_ = nullptr;
 };
