@@ -9,8 +9,8 @@ namespace {
 using UnixFileName = char* (*)(const wchar_t*);
 
 std::string unixPath(const std::wstring& path) {
-    const auto convert = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (convert == nullptr) return {};
     char* text = convert(path.c_str());
     if (text == nullptr) return {};
@@ -72,7 +72,8 @@ void walk(const std::wstring& root, const std::wstring& relative, Tree& tree) {
 }  // namespace
 
 void writeFile(const std::wstring& path, const void* bytes, std::size_t size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a test file");
     DWORD written = 0;
     const BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
@@ -89,8 +90,9 @@ void writeFile(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string readFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "<unreadable>";
     LARGE_INTEGER size{};
     GetFileSizeEx(file, &size);
@@ -104,7 +106,8 @@ std::string readFile(const std::wstring& path) {
 
 void makeFolders(const std::wstring& path) {
     const std::size_t slash = path.rfind(L'\\');
-    if (slash != std::wstring::npos && slash > 2 && !exists(path.substr(0, slash))) makeFolders(path.substr(0, slash));
+    if (slash != std::wstring::npos && slash > 2 && !exists(path.substr(0, slash)))
+        makeFolders(path.substr(0, slash));
     CreateDirectoryW(path.c_str(), nullptr);
 }
 

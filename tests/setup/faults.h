@@ -8,11 +8,27 @@
 
 namespace faults {
 
-enum Step : int { CreateDirectory, CreateForWrite, CreateForRead, Write, Flush, Read, Corrupt, Move, StepCount };
+enum Step : int {
+    CreateDirectory,
+    CreateForWrite,
+    CreateForRead,
+    Write,
+    Flush,
+    Read,
+    Corrupt,
+    Move,
+    StepCount
+};
 
 inline const char* stepName(int step) {
-    constexpr const char* names[] = {"create directory", "create for writing", "open for reading", "write",
-                                     "flush", "read", "corrupted read", "move"};
+    constexpr const char* names[] = {"create directory",
+                                     "create for writing",
+                                     "open for reading",
+                                     "write",
+                                     "flush",
+                                     "read",
+                                     "corrupted read",
+                                     "move"};
     return names[step];
 }
 
@@ -22,7 +38,8 @@ class Injector {
   public:
     Injector() {
         active_ = this;
-        repair::fileSystem = repair::FileSystem{createDirectory, createFile, writeFile, flushFile, readFile, moveFile};
+        repair::fileSystem =
+            repair::FileSystem{createDirectory, createFile, writeFile, flushFile, readFile, moveFile};
     }
     Injector(const Injector&) = delete;
     Injector& operator=(const Injector&) = delete;
@@ -56,7 +73,8 @@ class Injector {
     static bool hit(int step) {
         Injector& self = *active_;
         const int number = ++self.counts[step];
-        if ((step == self.failStep && number == self.failAt) || (step == self.secondStep && number == self.secondAt)) {
+        if ((step == self.failStep && number == self.failAt) ||
+            (step == self.secondStep && number == self.secondAt)) {
             self.failed = true;
             return true;
         }
@@ -69,7 +87,8 @@ class Injector {
     static HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
         const bool writing = (access & GENERIC_WRITE) != 0;
         if (!writing) active_->readStarts.push_back(active_->counts[Read] + 1);
-        if (hit(writing ? CreateForWrite : CreateForRead)) return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+        if (hit(writing ? CreateForWrite : CreateForRead))
+            return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
         return repair::windowsFileSystem().createFile(path, access, share, disposition, flags);
     }
     static BOOL writeFile(HANDLE file, const void* bytes, DWORD count, DWORD* written) {

@@ -81,10 +81,11 @@ class Editor final : public mv::View {
         GetWindowRect(parent, &rect);
         const LONG_PTR style = GetWindowLongPtrW(parent, GWL_STYLE);
         report(fixture::parentVariable,
-               std::wstring(className) + L"|" + title + L"|" + (IsWindowVisible(parent) ? L"visible" : L"hidden") +
-                   L"|" + ((style & WS_POPUP) != 0 ? L"popup" : L"not popup") + L"|" +
-                   std::to_wstring(rect.right - rect.left) + L"x" + std::to_wstring(rect.bottom - rect.top) + L"@" +
-                   std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L"|" +
+               std::wstring(className) + L"|" + title + L"|" +
+                   (IsWindowVisible(parent) ? L"visible" : L"hidden") + L"|" +
+                   ((style & WS_POPUP) != 0 ? L"popup" : L"not popup") + L"|" +
+                   std::to_wstring(rect.right - rect.left) + L"x" + std::to_wstring(rect.bottom - rect.top) +
+                   L"@" + std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L"|" +
                    (GetWindow(parent, GW_OWNER) == nullptr ? L"no owner" : L"owned"));
     }
 
@@ -128,7 +129,8 @@ class Unit final : public mv::Component, public mv::Processor, public mv::Contro
     mv::tresult getControllerClassId(mv::TUID) noexcept override { return mv::kResultFalse; }
     mv::tresult setIoMode(mv::IoMode) noexcept override { return mv::kResultOk; }
     mv::int32 getBusCount(mv::MediaType, mv::BusDirection) noexcept override { return 1; }
-    mv::tresult getBusInfo(mv::MediaType type, mv::BusDirection, mv::int32, mv::BusInfo* bus) noexcept override {
+    mv::tresult getBusInfo(mv::MediaType type, mv::BusDirection, mv::int32,
+                           mv::BusInfo* bus) noexcept override {
         if (bus == nullptr) return mv::kInvalidArgument;
         bus->channelCount = type == mv::kAudio ? 2 : 16;
         return mv::kResultOk;
@@ -198,8 +200,12 @@ class Unit final : public mv::Component, public mv::Processor, public mv::Contro
     mv::tresult getParamValueByString(mv::ParamID, mv::TChar*, mv::ParamValue*) noexcept override {
         return mv::kResultOk;
     }
-    mv::ParamValue normalizedParamToPlain(mv::ParamID, mv::ParamValue value) noexcept override { return value; }
-    mv::ParamValue plainParamToNormalized(mv::ParamID, mv::ParamValue value) noexcept override { return value; }
+    mv::ParamValue normalizedParamToPlain(mv::ParamID, mv::ParamValue value) noexcept override {
+        return value;
+    }
+    mv::ParamValue plainParamToNormalized(mv::ParamID, mv::ParamValue value) noexcept override {
+        return value;
+    }
     mv::ParamValue getParamNormalized(mv::ParamID) noexcept override { return 0.0; }
     mv::tresult setParamNormalized(mv::ParamID, mv::ParamValue) noexcept override { return mv::kResultOk; }
     mv::tresult setComponentHandler(mv::ComponentHandler*) noexcept override { return mv::kResultOk; }
@@ -224,7 +230,8 @@ class Unit final : public mv::Component, public mv::Processor, public mv::Contro
             mv::int32 id = 0;
             std::memcpy(&pitch, event.record + 26, sizeof pitch);
             std::memcpy(&id, event.record + 40, sizeof id);
-            seen += std::to_wstring(count) + L":" + (read ? std::to_wstring(pitch) + L"/" + std::to_wstring(id) : L"?") +
+            seen += std::to_wstring(count) + L":" +
+                    (read ? std::to_wstring(pitch) + L"/" + std::to_wstring(id) : L"?") +
                     (guarded ? L"" : L"!");
         }
         report(fixture::eventsVariable, seen + L" ");

@@ -109,7 +109,8 @@ TEST_F(Install, TheOldModuleBecomesTheNextFreeBackup) {
     buildBundle(shared, &payloads.previousModule, nullptr);
     ASSERT_EQ(installKind(), 0);
     EXPECT_EQ(repair::classifyLocation(shared, payloads), LocationStatus::Verified);
-    EXPECT_EQ(disk::readFile(backups + L"\\MORV TESK 1.0 - Before 104 - 1.bak"), bytesOf(payloads.previousModule));
+    EXPECT_EQ(disk::readFile(backups + L"\\MORV TESK 1.0 - Before 104 - 1.bak"),
+              bytesOf(payloads.previousModule));
     EXPECT_EQ(disk::snapshot(backups).size(), 1u);
 
     prefix::clearAll();
@@ -118,7 +119,8 @@ TEST_F(Install, TheOldModuleBecomesTheNextFreeBackup) {
     disk::writeFile(repair::sharedBackupName(backups, 1), std::string("one"));
     disk::makeFolders(repair::sharedBackupName(backups, 2));
     ASSERT_EQ(installKind(), 0);
-    EXPECT_EQ(disk::readFile(backups + L"\\MORV TESK 1.0 - Before 104 - 3.bak"), bytesOf(payloads.previousModule));
+    EXPECT_EQ(disk::readFile(backups + L"\\MORV TESK 1.0 - Before 104 - 3.bak"),
+              bytesOf(payloads.previousModule));
     EXPECT_EQ(disk::readFile(repair::sharedBackupName(backups, 1)), "one");
 }
 
@@ -210,7 +212,8 @@ TEST_F(UserCopy, AnOldBuildAloneIsMovedAside) {
     buildBundle(user, &payloads.previousModule, nullptr);
     const repair::UserCopyResult result = repair::backUpUserCopy();
     ASSERT_EQ(result.outcome, repair::UserCopyOutcome::BackedUp);
-    const std::wstring prefixText = prefix::localAppData() + L"\\MORV\\VST3 Backups\\MORV TESK 1.0 - Build 102 - ";
+    const std::wstring prefixText =
+        prefix::localAppData() + L"\\MORV\\VST3 Backups\\MORV TESK 1.0 - Build 102 - ";
     EXPECT_EQ(result.backupPath.rfind(prefixText, 0), 0u);
     EXPECT_EQ(result.backupPath.substr(result.backupPath.size() - 5), L".vst3");
     EXPECT_FALSE(disk::exists(user.bundle));
@@ -260,7 +263,8 @@ TEST_F(UserCopy, AnythingElseStaysWhereItIs) {
              disk::makeFolders(user.root);
              ASSERT_TRUE(disk::makeUnixLink(elsewhere.bundle, user.bundle));
          }},
-        {"an empty bundle", [&] {
+        {"an empty bundle",
+         [&] {
              verifiedShared();
              disk::makeFolders(user.bundle);
          }},

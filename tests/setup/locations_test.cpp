@@ -58,7 +58,8 @@ TEST_F(Locations, ClassificationTable) {
         {"the old build without Resources", [&] { buildBundle(shared, &payloads.previousModule, nullptr); },
          LocationStatus::OldBuild},
         {"the old build with its metadata",
-         [&] { buildBundle(shared, &payloads.previousModule, &payloads.metadata); }, LocationStatus::OldBuild},
+         [&] { buildBundle(shared, &payloads.previousModule, &payloads.metadata); },
+         LocationStatus::OldBuild},
         {"the old build with foreign metadata",
          [&] {
              buildBundle(shared, &payloads.previousModule, nullptr);
@@ -186,7 +187,8 @@ TEST_F(Locations, AModuleHeldWithoutReadSharingIsUnreadable) {
     }
     CloseHandle(held);
     // Readers that share reading do not disturb the comparison.
-    held = CreateFileW(shared.binary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    held =
+        CreateFileW(shared.binary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(repair::classifyLocation(shared, payloads), LocationStatus::Verified);
     CloseHandle(held);
 }
@@ -386,7 +388,8 @@ TEST(KnownFolder, TrailingBackslashesGoAndBackslashesOnlyFail) {
     }
     reported = L"D:\\Shared\\";
     reportedResult = S_OK;
-    EXPECT_EQ(repair::sharedLocation().binary, L"D:\\Shared\\VST3\\MORV TESK 1.0.vst3\\Contents\\x86_64-win\\MORV TESK 1.0.vst3");
+    EXPECT_EQ(repair::sharedLocation().binary,
+              L"D:\\Shared\\VST3\\MORV TESK 1.0.vst3\\Contents\\x86_64-win\\MORV TESK 1.0.vst3");
     repair::knownFolderQuery = nullKnownFolder;
     try {
         repair::userLocation();
@@ -402,12 +405,14 @@ TEST_F(Locations, ScanStatusLines) {
     const std::wstring header = repair::scanHeaderLine;
     const std::wstring destination = L"Destination   " + shared.bundle;
     EXPECT_EQ(repair::scanStatus().sharedRoot, shared.root);
-    EXPECT_EQ(linesOf(), (std::vector<std::wstring>{header, L"Shared copy   absent", L"User copy   absent", destination}));
+    EXPECT_EQ(linesOf(), (std::vector<std::wstring>{header, L"Shared copy   absent", L"User copy   absent",
+                                                    destination}));
 
     buildBundle(shared, &payloads.module, &payloads.metadata);
     buildBundle(user, &payloads.previousModule, nullptr);
-    EXPECT_EQ(linesOf(), (std::vector<std::wstring>{header, L"Shared copy   binary and scan metadata verified",
-                                                    L"User copy   matching MORV instrument found", destination}));
+    EXPECT_EQ(linesOf(),
+              (std::vector<std::wstring>{header, L"Shared copy   binary and scan metadata verified",
+                                         L"User copy   matching MORV instrument found", destination}));
 
     disk::removeTree(user.bundle);
     buildBundle(user, &payloads.module, nullptr);
@@ -419,14 +424,15 @@ TEST_F(Locations, ScanStatusLines) {
     disk::removeTree(user.bundle);
     buildBundle(user, nullptr, &payloads.metadata);
     disk::writeFile(shared.binary, std::string(1000, 'f'));
-    EXPECT_EQ(linesOf(), (std::vector<std::wstring>{header, L"Shared copy   another file or version is present",
-                                                    L"User copy   incomplete or missing the scan metadata",
-                                                    destination}));
+    EXPECT_EQ(linesOf(), (std::vector<std::wstring>{
+                             header, L"Shared copy   another file or version is present",
+                             L"User copy   incomplete or missing the scan metadata", destination}));
 
     disk::removeTree(user.bundle);
     buildBundle(user, &payloads.module, nullptr);
     HANDLE held = CreateFileW(user.binary.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(linesOf()[2], L"User copy   Could not check this location. No automatic changes if unreadable.");
+    EXPECT_EQ(linesOf()[2],
+              L"User copy   Could not check this location. No automatic changes if unreadable.");
     CloseHandle(held);
 
     held = CreateFileW(shared.binary.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -23,8 +23,8 @@ std::wstring variable(const wchar_t* name) {
 }
 
 void clearReports() {
-    for (const wchar_t* name :
-         {fixture::exitCalledVariable, fixture::blocksVariable, fixture::eventsVariable, fixture::parentVariable})
+    for (const wchar_t* name : {fixture::exitCalledVariable, fixture::blocksVariable, fixture::eventsVariable,
+                                fixture::parentVariable})
         SetEnvironmentVariableW(name, nullptr);
 }
 
@@ -36,7 +36,8 @@ DWORD childExitCode(const std::wstring& module) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return 0xFFFFFFFFu;
     WaitForSingleObject(process.hProcess, 20000);
     DWORD code = 0;
@@ -54,18 +55,12 @@ TEST(TestModule, EachMisbehaviourHasItsKind) {
         const wchar_t* blocks;      // blocks processed, "" for none
     };
     const Case cases[] = {
-        {fixture::LateResponse, 0, L"1", L"10"},
-        {fixture::TwoExports, 33, L"", L""},
-        {fixture::InitFails, 34, L"", L""},
-        {fixture::TwoClasses, 41, L"1", L""},
-        {fixture::VendorWithBlank, 42, L"1", L""},
-        {fixture::RefusesNullContext, 44, L"1", L""},
-        {fixture::FiveParameters, 45, L"1", L""},
-        {fixture::EmptyView, 47, L"1", L""},
-        {fixture::OtherEditorClass, 36, L"1", L""},
-        {fixture::NoDropProperty, 36, L"1", L""},
-        {fixture::LoudSample, 51, L"1", L"3"},
-        {fixture::NaNSample, 51, L"1", L"3"},
+        {fixture::LateResponse, 0, L"1", L"10"},    {fixture::TwoExports, 33, L"", L""},
+        {fixture::InitFails, 34, L"", L""},         {fixture::TwoClasses, 41, L"1", L""},
+        {fixture::VendorWithBlank, 42, L"1", L""},  {fixture::RefusesNullContext, 44, L"1", L""},
+        {fixture::FiveParameters, 45, L"1", L""},   {fixture::EmptyView, 47, L"1", L""},
+        {fixture::OtherEditorClass, 36, L"1", L""}, {fixture::NoDropProperty, 36, L"1", L""},
+        {fixture::LoudSample, 51, L"1", L"3"},      {fixture::NaNSample, 51, L"1", L"3"},
         {fixture::ExitFails, 53, L"1", L"10"},
     };
     for (const Case& c : cases) {
@@ -83,7 +78,8 @@ TEST(TestModule, TheNoteArrivesOnceInAStandardRecordAndTheEditorInAHiddenWindow)
     // Count 1, pitch 60, note id 5 in the first block, nothing afterwards, and the bytes past the
     // standard 48-byte record untouched (a "!" would mark them written).
     EXPECT_EQ(variable(fixture::eventsVariable), L"1:60/5 - - - - - - - - - ");
-    EXPECT_EQ(variable(fixture::parentVariable), L"Static|MORV setup check|hidden|popup|940x672@0,0|no owner");
+    EXPECT_EQ(variable(fixture::parentVariable),
+              L"Static|MORV setup check|hidden|popup|940x672@0,0|no owner");
 }
 
 TEST(TestModule, AModuleThatCannotLoadGivesItsWindowsError) {

@@ -13,8 +13,8 @@ DWORD runSetup(const std::wstring& line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(SETUP_EXE_PATH, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(SETUP_EXE_PATH, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
         return 0xFFFFFFFFu;
     WaitForSingleObject(process.hProcess, 30000);
     DWORD code = 0xFFFFFFFFu;
@@ -28,9 +28,9 @@ class Program : public prefix::Clean {};
 
 TEST_F(Program, UnknownArgumentsExit96WithoutTouchingAnything) {
     const std::wstring quoted = L"\"C:\\Setup Folder\\MORV-Setup-104.exe\"";
-    for (const wchar_t* argument :
-         {L" --install-shared ", L" --INSTALL-SHARED", L" --Probe-Shared", L" --install-shared --probe-shared",
-          L" --install-shared\t", L" --help", L" \"--install-shared\"", L" --install"}) {
+    for (const wchar_t* argument : {L" --install-shared ", L" --INSTALL-SHARED", L" --Probe-Shared",
+                                    L" --install-shared --probe-shared", L" --install-shared\t", L" --help",
+                                    L" \"--install-shared\"", L" --install"}) {
         EXPECT_EQ(runSetup(quoted + argument), 96u) << testing::PrintToString(argument);
     }
     EXPECT_EQ(runSetup(L"MORV-Setup-104.exe --probe-shared "), 96u);
@@ -94,7 +94,8 @@ std::string utf16(const std::string& text) {
 TEST(Payloads, TheTwoModulesAreBuilds104And102) {
     const repair::PayloadSet set = repair::loadPayloadSet();
     const std::string current(reinterpret_cast<const char*>(set.module.data), set.module.size);
-    const std::string previous(reinterpret_cast<const char*>(set.previousModule.data), set.previousModule.size);
+    const std::string previous(reinterpret_cast<const char*>(set.previousModule.data),
+                               set.previousModule.size);
     EXPECT_TRUE(holds(current, "INSTRUMENT  /  104"));
     EXPECT_FALSE(holds(current, "INSTRUMENT  /  102"));
     EXPECT_TRUE(holds(current, utf16("1.0.0.104")));
