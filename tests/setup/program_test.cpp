@@ -5,6 +5,7 @@
 
 #include "prefix.h"
 #include "setup/failure.h"
+#include "setup_test_paths.h"
 
 namespace {
 
@@ -103,6 +104,62 @@ TEST(Payloads, TheTwoModulesAreBuilds104And102) {
     EXPECT_FALSE(holds(previous, "INSTRUMENT  /  104"));
     EXPECT_TRUE(holds(previous, utf16("1.0.0.102")));
     EXPECT_FALSE(holds(previous, utf16("1.0.0.104")));
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own resources, read from its file without running it.
+class ProgramImage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        image = LoadLibraryExW(SETUP_EXE_PATH, nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(image, nullptr);
+    }
+    void TearDown() override { FreeLibrary(image); }
+
+    std::string resource(const wchar_t* type, int id) const {
+        HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(id), type);
+        if (found == nullptr) return {};
+        const void* bytes = LockResource(LoadResource(image, found));
+        return std::string(static_cast<const char*>(bytes), SizeofResource(image, found));
+    }
+
+    HMODULE image = nullptr;
+};
+
+TEST_F(ProgramImage, ManifestAsksForNoElevationAndCommonControls6) {
+    const std::string manifest = resource(RT_MANIFEST, 1);
+    for (const char* part :
+         {"name=\"MORV.TESK.VST3Repair\" version=\"1.0.0.104\" processorArchitecture=\"amd64\"",
+          "level=\"asInvoker\" uiAccess=\"false\"",
+          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
+TEST_F(ProgramImage, VersionBlockNamesTheSetup) {
+    const std::string version = resource(RT_VERSION, 1);
+    for (const char* pair : {"CompanyName\0MORV", "FileDescription\0MORV TESK 1.0 Setup and VST3 Repair",
+                             "FileVersion\0001.0.0.104", "ProductVersion\0001.0.0.104",
+                             "ProductName\0MORV TESK 1.0", "OriginalFilename\0MORV-Setup-104.exe"}) {
+        std::string key(pair);
+        const std::string value(pair + key.size() + 1);
+        EXPECT_NE(version.find(utf16(key)), std::string::npos) << key;
+        EXPECT_NE(version.find(utf16(value)), std::string::npos) << value;
+    }
+}
+
+TEST_F(ProgramImage, IconGroupOneHasFiveSizesAndAllFourPayloads) {
+    const std::string group = resource(RT_GROUP_ICON, 1);
+    ASSERT_GE(group.size(), 6u);
+    EXPECT_EQ(static_cast<unsigned char>(group[4]), 5);
+    EXPECT_EQ(group.size(), 6u + 5u * 14u);
+    for (int id : {301, 302, 303, 304}) EXPECT_GE(resource(RT_RCDATA, id).size(), 128u) << id;
+    EXPECT_EQ(resource(RT_RCDATA, 301), disk::readFile(setuptest::currentModule()));
+    EXPECT_EQ(resource(RT_RCDATA, 304), disk::readFile(setuptest::previousModule()));
 }
 
 }  // namespace
