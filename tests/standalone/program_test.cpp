@@ -1,0 +1,205 @@
+// The program's modes, in-process with a test device and as the built file in child processes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "fake_wave_device.h"
+#include "standalone/main_window.h"
+#include "standalone/standalone_host.h"
+#include "standalone/window_placement.h"
+#include "test_paths.h"
+#include "windows_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace standalonetest;
+
+int runInProcess(const wchar_t* commandLine, WaveDevice& device) {
+    return runStandalone(commandLine, GetModuleHandleW(nullptr), device);
+}
+
+TEST(Checks, RenderCheckPassesWithoutOpeningTheDevice) {
+    FakeWaveDevice device;
+    EXPECT_EQ(runInProcess(L"standalone.exe --render-check", device), exitcode::success);
+    EXPECT_EQ(device.formatsTried.size(), 0u);
+    EXPECT_EQ(device.opens.load(), 0);
+}
+
+TEST(Checks, DeviceCheckCodes) {
+    struct Case {
+        const char* name;
+        std::vector<DWORD> refusedRates;
+        FakeWaveDevice::Completion completion;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no device", {48000, 44100}, FakeWaveDevice::Completion::silent, exitcode::noDevice},
+        {"buffers never finish", {}, FakeWaveDevice::Completion::never, exitcode::noBufferRefilled},
+        {"buffers finish", {}, FakeWaveDevice::Completion::silent, exitcode::success},
+        {"44.1 kHz only", {48000}, FakeWaveDevice::Completion::signalled, exitcode::success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWaveDevice device;
+        device.refusedRates = c.refusedRates;
+        device.completion = c.completion;
+        EXPECT_EQ(runInProcess(L"standalone.exe --device-check", device), c.expected);
+        EXPECT_EQ(device.closes.load(), device.opens.load());  // closed before the engine went
+    }
+}
+
+// A normal run whose device stops taking buffers after a while: one information box, and the
+// window stays up and answers until it is closed.
+TEST(NormalRun, ARefusingDeviceShowsOneBoxAndTheProgramKeepsRunning) {
+    FakeWaveDevice device;
+    device.completion = FakeWaveDevice::Completion::signalled;
+    device.acceptedWrites = 400;
+    std::atomic<bool> sawWindow{false}, sawBox{false}, sawSecondBox{false}, stayedAlive{false};
+    std::wstring boxText, title;
+    std::atomic<HWND> mainWindow{nullptr};
+    std::thread driver([&] {
+        const DWORD self = GetCurrentProcessId();
+        const HWND window = waitForTopLevel(
+            self, [](HWND w) { return className(w) == mainWindowClass; }, 10s);
+        mainWindow = window;
+        sawWindow = window != nullptr;
+        if (window == nullptr) return;
+        title = windowText(window);
+        const HWND box = waitForTopLevel(self, isMessageBox, 10s);
+        sawBox = box != nullptr;
+        if (box != nullptr) {
+            boxText = messageBoxText(box);
+            EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+            EXPECT_EQ(windowText(box), L"MORV TESK 1.0");
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        std::this_thread::sleep_for(700ms);
+        sawSecondBox = findTopLevel(self, isMessageBox) != nullptr;
+        DWORD_PTR answer = 0;
+        stayedAlive = IsWindow(window) &&
+                      SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    const int code = runInProcess(L"standalone.exe", device);
+    driver.join();
+    EXPECT_EQ(code, exitcode::success);
+    ASSERT_TRUE(sawWindow);
+    EXPECT_EQ(title, L"MORV TESK 1.0");
+    ASSERT_TRUE(sawBox);
+    EXPECT_EQ(boxText, audioUnavailableText);
+    EXPECT_FALSE(sawSecondBox);
+    EXPECT_TRUE(stayedAlive);
+    EXPECT_EQ(device.refusals.load(), 1);
+    EXPECT_EQ(device.closes.load(), 1);
+    EXPECT_FALSE(IsWindow(mainWindow.load()));
+    WNDCLASSEXW unused{};
+    unused.cbSize = sizeof unused;
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), mainWindowClass, &unused));  // unregistered
+}
+
+// The window itself, in-process where its class can be read.
+TEST(NormalRun, MainWindowClassStyleAndPlacement) {
+    FakeWaveDevice device;  // plays silently, so no box interrupts
+    std::thread driver([&] {
+        const HWND window = waitForTopLevel(
+            GetCurrentProcessId(), [](HWND w) { return className(w) == mainWindowClass; }, 10s);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(GetClassLongPtrW(window, GCL_STYLE), 0u);
+        EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)),
+                  GetStockObject(BLACK_BRUSH));
+        EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)), LoadCursorW(nullptr, IDC_ARROW));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN),
+                  static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN));
+        const auto extended = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+        EXPECT_EQ(extended & ~static_cast<DWORD>(WS_EX_WINDOWEDGE), 0u);  // the system adds the edge to captions
+        RECT client{}, outer{}, work{};
+        GetClientRect(window, &client);
+        GetWindowRect(window, &outer);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_EQ(client.right - client.left, 940);
+        EXPECT_EQ(client.bottom - client.top, 672);
+        const ScreenPoint expected = centredIn({work.left, work.top, work.right, work.bottom}, outer.right - outer.left,
+                                               outer.bottom - outer.top);
+        EXPECT_EQ(outer.left, expected.x);
+        EXPECT_EQ(outer.top, expected.y);
+        EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA) != 0, true);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(runInProcess(L"standalone.exe", device), exitcode::success);
+    driver.join();
+}
+
+// The built file, as a user starts it.
+class BuiltProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!runningUnderWine()) GTEST_SKIP() << "switches the audio driver through Wine's registry";
+    }
+    static bool isMainWindow(HWND window) { return className(window) == mainWindowClass; }
+};
+
+TEST_F(BuiltProgram, ChecksAnswerWithTheirExitCodes) {
+    {
+        SCOPED_TRACE("no audio driver");
+        NoAudioDriver none;
+        Child render;
+        ASSERT_TRUE(render.start(testpaths::standaloneExe, L"--render-check"));
+        EXPECT_EQ(render.wait(30s), 0u);
+        Child device;
+        ASSERT_TRUE(device.start(testpaths::standaloneExe, L"--device-check"));
+        EXPECT_EQ(device.wait(30s), 5u);
+        EXPECT_EQ(findTopLevel(device.process.dwProcessId, [](HWND) { return true; }), nullptr);
+    }
+    {
+        SCOPED_TRACE("the null sink's device");
+        Child device;
+        ASSERT_TRUE(device.start(testpaths::standaloneExe, L"--device-check"));
+        EXPECT_EQ(device.wait(30s), 0u);
+    }
+}
+
+// Without a device the run tells the user once and goes on; the switch in another letter case is
+// not the check. The show state comes from the start-up information.
+TEST_F(BuiltProgram, NormalRunWithoutDeviceShowsTheBoxAndEndsWithZero) {
+    NoAudioDriver none;
+    Child child;
+    ASSERT_TRUE(child.start(testpaths::standaloneExe, L"--Render-Check", SW_SHOWMINNOACTIVE));
+    const HWND box = waitForTopLevel(child.process.dwProcessId, isMessageBox, 20s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(windowText(box), L"MORV TESK 1.0");
+    EXPECT_EQ(messageBoxText(box), audioUnavailableText);
+    const HWND window = findTopLevel(child.process.dwProcessId, isMainWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsIconic(window));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(findTopLevel(child.process.dwProcessId, isMessageBox), nullptr);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.wait(20s), 0u);
+}
+
+TEST_F(BuiltProgram, NormalRunWithDeviceOpensTheWindowAndClosesWithZero) {
+    Child child;
+    ASSERT_TRUE(child.start(testpaths::standaloneExe, L""));
+    const HWND window = waitForTopLevel(
+        child.process.dwProcessId, [](HWND w) { return isMainWindow(w) && IsWindowVisible(w); }, 20s);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(windowText(window), L"MORV TESK 1.0");
+    EXPECT_FALSE(IsIconic(window));
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 940);
+    EXPECT_EQ(client.bottom, 672);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(findTopLevel(child.process.dwProcessId, isMessageBox), nullptr);  // the device opened
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.wait(20s), 0u);
+}
+
+}  // namespace
