@@ -1,5 +1,6 @@
 #include "standalone/main_window.h"
 
+#include "editor/pane.h"
 #include "standalone/message_boxes.h"
 #include "standalone/standalone_host.h"
 #include "standalone/window_placement.h"
@@ -7,6 +8,10 @@
 namespace {
 
 constexpr WORD iconId = 1;
+
+StandaloneHost* hostOf(HWND window) {
+    return reinterpret_cast<StandaloneHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -16,6 +21,10 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             break;
         }
         case WM_CLOSE:
+            if (StandaloneHost* host = hostOf(window); host != nullptr && host->editor != nullptr) {
+                morvwin::destroyPane(host->editor);  // stops the preview
+                host->editor = nullptr;
+            }
             DestroyWindow(window);
             return 0;
         case WM_DESTROY:

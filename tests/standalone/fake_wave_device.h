@@ -33,6 +33,7 @@ class FakeWaveDevice final : public WaveDevice {
     HANDLE event = nullptr;
     std::atomic<int> opens{0}, prepares{0}, unprepares{0}, resets{0}, closes{0};
     std::atomic<int> writes{0}, refusals{0};
+    std::atomic<int> soundingWrites{0};  // buffers with a sample other than 0
 
     MMRESULT open(HWAVEOUT& device, const WAVEFORMATEX& format, HANDLE event_) override {
         formatsTried.push_back(format);
@@ -67,6 +68,9 @@ class FakeWaveDevice final : public WaveDevice {
                 data.emplace_back(samples, samples + header.dwBufferLength / 2);
             }
             lengths.push_back(header.dwBufferLength);
+            const auto* samples = reinterpret_cast<const std::int16_t*>(header.lpData);
+            if (std::any_of(samples, samples + header.dwBufferLength / 2, [](std::int16_t v) { return v != 0; }))
+                ++soundingWrites;
         }
         ++writes;
         header.dwFlags &= ~WHDR_DONE;

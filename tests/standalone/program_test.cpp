@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "editor/control_id.h"
+#include "editor/layout.h"
 #include "fake_wave_device.h"
 #include "standalone/main_window.h"
 #include "standalone/standalone_host.h"
@@ -18,6 +20,29 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace standalonetest;
+
+// Where to click the Standalone layout's Preview button.
+POINT previewPoint() {
+    const morvwin::Rect r = morvwin::controlRect(morvwin::control::preview, false);
+    return {static_cast<LONG>(r.x + r.w / 2), static_cast<LONG>(r.y + r.h / 2)};
+}
+
+// The editor fills the client area, takes shell drops and carries no drop-ready property.
+void expectStandaloneEditor(HWND window) {
+    const HWND editor = editorOf(window);
+    ASSERT_NE(editor, nullptr);
+    RECT r{};
+    GetWindowRect(editor, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 940);
+    EXPECT_EQ(r.bottom, 672);
+    EXPECT_TRUE((GetWindowLongPtrW(editor, GWL_STYLE) & WS_CHILD) != 0);
+    EXPECT_TRUE((GetWindowLongPtrW(editor, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0);
+    EXPECT_EQ(GetPropW(editor, L"MORV.TESK.DropReady.104"), nullptr);
+    EXPECT_EQ(GetPropW(window, L"MORV.TESK.DropReady.104"), nullptr);
+}
 
 int runInProcess(const wchar_t* commandLine, WaveDevice& device) {
     return runStandalone(commandLine, GetModuleHandleW(nullptr), device);
@@ -107,7 +132,8 @@ TEST(NormalRun, MainWindowClassStyleAndPlacement) {
     FakeWaveDevice device;  // plays silently, so no box interrupts
     std::thread driver([&] {
         const HWND window = waitForTopLevel(
-            GetCurrentProcessId(), [](HWND w) { return className(w) == mainWindowClass; }, 10s);
+            GetCurrentProcessId(), [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); },
+            10s);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(GetClassLongPtrW(window, GCL_STYLE), 0u);
         EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)),
@@ -129,6 +155,14 @@ TEST(NormalRun, MainWindowClassStyleAndPlacement) {
         EXPECT_EQ(outer.left, expected.x);
         EXPECT_EQ(outer.top, expected.y);
         EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA) != 0, true);
+        expectStandaloneEditor(window);
+        // Silent until Preview is pressed; then the device's buffers carry the loop.
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(device.soundingWrites.load(), 0);
+        const POINT preview = previewPoint();
+        click(editorOf(window), preview.x, preview.y);
+        for (int i = 0; i < 300 && device.soundingWrites.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_GT(device.soundingWrites.load(), 0);
         PostMessageW(window, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(runInProcess(L"standalone.exe", device), exitcode::success);
@@ -196,8 +230,28 @@ TEST_F(BuiltProgram, NormalRunWithDeviceOpensTheWindowAndClosesWithZero) {
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 940);
     EXPECT_EQ(client.bottom, 672);
+    expectStandaloneEditor(window);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(findTopLevel(child.process.dwProcessId, isMessageBox), nullptr);  // the device opened
+    // Preview on: the button turns lime. Closing while it plays still ends with 0.
+    const HWND editor = editorOf(window);
+    const POINT preview = previewPoint();
+    const morvwin::Rect button = morvwin::controlRect(morvwin::control::preview, false);
+    auto fillAt = [&] {
+        RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        std::this_thread::sleep_for(100ms);
+        POINT at{static_cast<LONG>(button.x + 6), preview.y};
+        ClientToScreen(editor, &at);
+        HDC screen = GetDC(nullptr);  // the other process's window, as the screen shows it
+        const COLORREF c = GetPixel(screen, at.x, at.y);
+        ReleaseDC(nullptr, screen);
+        return RGB(GetBValue(c), GetGValue(c), GetRValue(c));  // as 0xRRGGBB
+    };
+    EXPECT_EQ(fillAt(), 0x2C3035u);
+    click(editor, preview.x, preview.y);
+    SendMessageW(editor, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));  // off the button, so no hover wash
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(fillAt(), 0xD1F879u);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.wait(20s), 0u);
 }

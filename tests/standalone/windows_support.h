@@ -52,6 +52,17 @@ inline HWND waitForTopLevel(DWORD processId, const std::function<bool(HWND)>& ac
     }
 }
 
+// The editor inside the main window.
+inline HWND editorOf(HWND mainWindow) { return FindWindowExW(mainWindow, nullptr, L"Static", nullptr); }
+
+// A click at window coordinates, as the mouse gives it.
+inline void click(HWND window, int x, int y) {
+    const LPARAM at = MAKELPARAM(x, y);
+    SendMessageW(window, WM_MOUSEMOVE, 0, at);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
 inline bool isMessageBox(HWND window) { return className(window) == L"#32770" && IsWindowVisible(window); }
 
 // The longest text among a message box's static controls: its message.
