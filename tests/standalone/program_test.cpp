@@ -127,6 +127,31 @@ TEST(NormalRun, ARefusingDeviceShowsOneBoxAndTheProgramKeepsRunning) {
     EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), mainWindowClass, &unused));  // unregistered
 }
 
+// A class of the same name already registered: code 10 and the error box.
+TEST(NormalRun, AFailedClassRegistrationEndsWithTheErrorBox) {
+    WNDCLASSEXW taken{};
+    taken.cbSize = sizeof taken;
+    taken.lpfnWndProc = DefWindowProcW;
+    taken.hInstance = GetModuleHandleW(nullptr);
+    taken.lpszClassName = mainWindowClass;
+    ASSERT_NE(RegisterClassExW(&taken), 0);
+    FakeWaveDevice device;
+    std::wstring text, caption;
+    std::thread driver([&] {
+        const HWND box = waitForTopLevel(GetCurrentProcessId(), isMessageBox, 10s);
+        if (box == nullptr) return;
+        text = messageBoxText(box);
+        caption = windowText(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(runInProcess(L"standalone.exe", device), exitcode::classFailed);
+    driver.join();
+    UnregisterClassW(mainWindowClass, GetModuleHandleW(nullptr));
+    EXPECT_EQ(text, L"Could not open the MORV TESK editor.");
+    EXPECT_EQ(caption, L"MORV TESK 1.0");
+    EXPECT_EQ(device.opens.load(), 0);
+}
+
 // The window itself, in-process where its class can be read.
 TEST(NormalRun, MainWindowClassStyleAndPlacement) {
     FakeWaveDevice device;  // plays silently, so no box interrupts

@@ -86,6 +86,14 @@ TEST_F(BuiltFile, Manifest) {
 }
 
 TEST_F(BuiltFile, IconGroupWithFiveSizesOfTheLogo) {
+    // What the window class loads: the large icon and the small one.
+    HICON large = LoadIconW(module, MAKEINTRESOURCEW(1));
+    EXPECT_NE(large, nullptr);
+    HANDLE small = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+    EXPECT_NE(small, nullptr);
+    if (small != nullptr) DestroyIcon(static_cast<HICON>(small));
+
     const std::string group = resource(RT_GROUP_ICON, MAKEINTRESOURCEW(1));
     ASSERT_GE(group.size(), sizeof(GroupIconHeader));
     const auto* header = reinterpret_cast<const GroupIconHeader*>(group.data());
