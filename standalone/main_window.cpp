@@ -51,16 +51,18 @@ bool registerMainWindowClass(HINSTANCE instance) {
     windowClass.lpfnWndProc = &mainWindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(iconId));
-    windowClass.hIconSm =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = mainWindowClass;
     return RegisterClassExW(&windowClass) != 0;
 }
 
-void unregisterMainWindowClass(HINSTANCE instance) { UnregisterClassW(mainWindowClass, instance); }
+void unregisterMainWindowClass(HINSTANCE instance) {
+    UnregisterClassW(mainWindowClass, instance);
+}
 
 HWND createMainWindow(HINSTANCE instance, StandaloneHost& host) {
     RECT outer{0, 0, mainClientWidth, mainClientHeight};

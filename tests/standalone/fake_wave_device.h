@@ -69,7 +69,8 @@ class FakeWaveDevice final : public WaveDevice {
             }
             lengths.push_back(header.dwBufferLength);
             const auto* samples = reinterpret_cast<const std::int16_t*>(header.lpData);
-            if (std::any_of(samples, samples + header.dwBufferLength / 2, [](std::int16_t v) { return v != 0; }))
+            if (std::any_of(samples, samples + header.dwBufferLength / 2,
+                            [](std::int16_t v) { return v != 0; }))
                 ++soundingWrites;
         }
         ++writes;

@@ -157,26 +157,29 @@ TEST(NormalRun, MainWindowClassStyleAndPlacement) {
     FakeWaveDevice device;  // plays silently, so no box interrupts
     std::thread driver([&] {
         const HWND window = waitForTopLevel(
-            GetCurrentProcessId(), [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); },
-            10s);
+            GetCurrentProcessId(),
+            [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); }, 10s);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(GetClassLongPtrW(window, GCL_STYLE), 0u);
         EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)),
                   GetStockObject(BLACK_BRUSH));
-        EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)), LoadCursorW(nullptr, IDC_ARROW));
+        EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)),
+                  LoadCursorW(nullptr, IDC_ARROW));
         const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN),
+        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME |
+                           WS_CLIPCHILDREN),
                   static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN));
         const auto extended = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-        EXPECT_EQ(extended & ~static_cast<DWORD>(WS_EX_WINDOWEDGE), 0u);  // the system adds the edge to captions
+        EXPECT_EQ(extended & ~static_cast<DWORD>(WS_EX_WINDOWEDGE),
+                  0u);  // the system adds the edge to captions
         RECT client{}, outer{}, work{};
         GetClientRect(window, &client);
         GetWindowRect(window, &outer);
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         EXPECT_EQ(client.right - client.left, 940);
         EXPECT_EQ(client.bottom - client.top, 672);
-        const ScreenPoint expected = centredIn({work.left, work.top, work.right, work.bottom}, outer.right - outer.left,
-                                               outer.bottom - outer.top);
+        const ScreenPoint expected = centredIn({work.left, work.top, work.right, work.bottom},
+                                               outer.right - outer.left, outer.bottom - outer.top);
         EXPECT_EQ(outer.left, expected.x);
         EXPECT_EQ(outer.top, expected.y);
         EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA) != 0, true);

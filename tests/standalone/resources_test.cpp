@@ -74,12 +74,13 @@ TEST_F(BuiltFile, VersionResource) {
 TEST_F(BuiltFile, Manifest) {
     const std::string manifest = resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
     ASSERT_FALSE(manifest.empty());
-    for (const char* expected : {
-             R"(<assemblyIdentity type="win32" name="MORV.TESK" version="1.0.0.102" processorArchitecture="amd64"/>)",
-             R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
-             R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",
-             R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0" processorArchitecture="amd64")",
-         })
+    for (
+        const char* expected : {
+            R"(<assemblyIdentity type="win32" name="MORV.TESK" version="1.0.0.102" processorArchitecture="amd64"/>)",
+            R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+            R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",
+            R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0" processorArchitecture="amd64")",
+        })
         EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
     // Only the one manifest.
     EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(2), RT_MANIFEST), nullptr);

@@ -160,7 +160,8 @@ TEST(WaveOutput, BuffersHoldTheEnginesBlocks) {
 
 TEST(WaveOutput, ARefusedBufferStopsTheThreadAndPostsOneNotice) {
     tl::Engine engine(tl::Engine::Flavour::standalone);
-    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     FakeWaveDevice device;
     device.completion = FakeWaveDevice::Completion::signalled;

@@ -53,7 +53,9 @@ inline HWND waitForTopLevel(DWORD processId, const std::function<bool(HWND)>& ac
 }
 
 // The editor inside the main window.
-inline HWND editorOf(HWND mainWindow) { return FindWindowExW(mainWindow, nullptr, L"Static", nullptr); }
+inline HWND editorOf(HWND mainWindow) {
+    return FindWindowExW(mainWindow, nullptr, L"Static", nullptr);
+}
 
 // A click at window coordinates, as the mouse gives it.
 inline void click(HWND window, int x, int y) {
@@ -63,7 +65,9 @@ inline void click(HWND window, int x, int y) {
     SendMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
-inline bool isMessageBox(HWND window) { return className(window) == L"#32770" && IsWindowVisible(window); }
+inline bool isMessageBox(HWND window) {
+    return className(window) == L"#32770" && IsWindowVisible(window);
+}
 
 // The longest text among a message box's static controls: its message.
 inline std::wstring messageBoxText(HWND box) {
@@ -83,7 +87,8 @@ inline std::wstring messageBoxText(HWND box) {
 }
 
 inline constexpr wchar_t audioUnavailableText[] =
-    L"Audio preview is unavailable. Choose an output device in Windows and reopen MORV TESK. You can still load "
+    L"Audio preview is unavailable. Choose an output device in Windows and reopen MORV TESK. You can still "
+    L"load "
     L"samples and save WAVs.";
 
 // Sets HKCU\Software\Wine\Drivers "Audio" to "" (no audio driver) for the processes started
@@ -91,11 +96,11 @@ inline constexpr wchar_t audioUnavailableText[] =
 class NoAudioDriver {
   public:
     NoAudioDriver() {
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr);
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr);
         DWORD type = 0, size = sizeof previous;
-        hadValue = RegQueryValueExW(key, L"Audio", nullptr, &type, reinterpret_cast<BYTE*>(previous), &size) ==
-                       ERROR_SUCCESS &&
+        hadValue = RegQueryValueExW(key, L"Audio", nullptr, &type, reinterpret_cast<BYTE*>(previous),
+                                    &size) == ERROR_SUCCESS &&
                    type == REG_SZ;
         const wchar_t none[] = L"";
         RegSetValueExW(key, L"Audio", 0, REG_SZ, reinterpret_cast<const BYTE*>(none), sizeof none);
@@ -133,8 +138,8 @@ struct Child {
             startup.wShowWindow = static_cast<WORD>(showCommand);
         }
         std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-        return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &process) != 0;
+        return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &process) != 0;
     }
     // The exit code, or STILL_ACTIVE when it did not end in time (it is then terminated).
     DWORD wait(std::chrono::milliseconds timeout) {
@@ -149,7 +154,8 @@ struct Child {
     }
     ~Child() {
         if (process.hProcess != nullptr) {
-            if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+            if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+                TerminateProcess(process.hProcess, 99);
             CloseHandle(process.hProcess);
             CloseHandle(process.hThread);
         }
