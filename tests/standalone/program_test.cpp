@@ -48,9 +48,38 @@ int runInProcess(const wchar_t* commandLine, WaveDevice& device) {
     return runStandalone(commandLine, GetModuleHandleW(nullptr), device);
 }
 
+// Counts the windows the thread creates while it lives: the checks create none.
+class WindowCreations {
+  public:
+    WindowCreations() {
+        count = 0;
+        hook = SetWindowsHookExW(WH_CBT, &WindowCreations::onEvent, nullptr, GetCurrentThreadId());
+    }
+    ~WindowCreations() { UnhookWindowsHookEx(hook); }
+    static int made() { return count; }
+
+  private:
+    static LRESULT CALLBACK onEvent(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) ++count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline int count = 0;
+    HHOOK hook = nullptr;
+};
+
+TEST(Checks, TheHookSeesWindows) {
+    WindowCreations creations;
+    const HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    DestroyWindow(window);
+    EXPECT_EQ(WindowCreations::made(), 1);
+}
+
 TEST(Checks, RenderCheckPassesWithoutOpeningTheDevice) {
     FakeWaveDevice device;
+    WindowCreations creations;
     EXPECT_EQ(runInProcess(L"standalone.exe --render-check", device), exitcode::success);
+    EXPECT_EQ(WindowCreations::made(), 0);
     EXPECT_EQ(device.formatsTried.size(), 0u);
     EXPECT_EQ(device.opens.load(), 0);
 }
@@ -73,7 +102,9 @@ TEST(Checks, DeviceCheckCodes) {
         FakeWaveDevice device;
         device.refusedRates = c.refusedRates;
         device.completion = c.completion;
+        WindowCreations creations;
         EXPECT_EQ(runInProcess(L"standalone.exe --device-check", device), c.expected);
+        EXPECT_EQ(WindowCreations::made(), 0);
         EXPECT_EQ(device.closes.load(), device.opens.load());  // closed before the engine went
     }
 }
@@ -216,7 +247,6 @@ TEST_F(BuiltProgram, ChecksAnswerWithTheirExitCodes) {
         Child device;
         ASSERT_TRUE(device.start(testpaths::standaloneExe, L"--device-check"));
         EXPECT_EQ(device.wait(30s), 5u);
-        EXPECT_EQ(findTopLevel(device.process.dwProcessId, [](HWND) { return true; }), nullptr);
     }
     {
         SCOPED_TRACE("the null sink's device");
