@@ -92,7 +92,8 @@ inline constexpr wchar_t audioUnavailableText[] =
     L"samples and save WAVs.";
 
 // Sets HKCU\Software\Wine\Drivers "Audio" to "" (no audio driver) for the processes started
-// while it lives, and restores what was there.
+// while it lives, and restores what was there. An empty value found there is taken as left by an
+// interrupted run and removed.
 class NoAudioDriver {
   public:
     NoAudioDriver() {
@@ -101,7 +102,7 @@ class NoAudioDriver {
         DWORD type = 0, size = sizeof previous;
         hadValue = RegQueryValueExW(key, L"Audio", nullptr, &type, reinterpret_cast<BYTE*>(previous),
                                     &size) == ERROR_SUCCESS &&
-                   type == REG_SZ;
+                   type == REG_SZ && previous[0] != L'\0';
         const wchar_t none[] = L"";
         RegSetValueExW(key, L"Audio", 0, REG_SZ, reinterpret_cast<const BYTE*>(none), sizeof none);
     }
