@@ -294,6 +294,8 @@ TEST_F(BuiltProgram, NormalRunWithDeviceOpensTheWindowAndClosesWithZero) {
     // Preview on: the button turns lime. Closing while it plays still ends with 0.
     const HWND editor = editorOf(window);
     const POINT preview = previewPoint();
+    // Read from the screen, so keep other tests' windows from covering it.
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const morvwin::Rect button = morvwin::controlRect(morvwin::control::preview, false);
     auto fillAt = [&] {
         RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
