@@ -1,0 +1,23 @@
+// The setup's command line: the one argument after the program name, and the mode it selects.
+#pragma once
+
+#include <string_view>
+
+namespace repair {
+
+enum class SetupMode { Dialog, InstallShared, ProbeShared, Unknown };
+
+// Exit codes that are not failure kinds.
+inline constexpr int exitPassed = 0;
+inline constexpr int exitUnknownArgument = 96;
+inline constexpr int exitDialogFailed = 97;
+inline constexpr int exitUnexpected = 98;
+
+// The remainder of the whole command line after the program name and the control characters
+// that follow it; a null line gives the empty argument.
+std::wstring_view commandArgument(const wchar_t* commandLine);
+
+// Exact, case-sensitive comparison with the two switches; the empty argument is the dialog.
+SetupMode modeOf(std::wstring_view argument);
+
+}  // namespace repair

@@ -1,0 +1,61 @@
+// The setup's entry: one program in three roles, chosen by its command line.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "setup/command_line.h"
+#include "setup/failure.h"
+#include "setup/install_shared.h"
+#include "setup/probe.h"
+
+namespace {
+
+// The dialog is built from template 200; without it the program can only say so.
+int runDialog() {
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    MessageBoxW(nullptr, L"Could not open setup. Try the manual installation guide.",
+                L"MORV TESK 1.0  |  VST3 repair 104", MB_OK | MB_ICONWARNING);
+    return repair::exitDialogFailed;
+}
+
+// A child mode's work; the kind of an escaping failure becomes the exit code.
+template <class Work>
+int runChild(Work work) {
+    try {
+        return work();
+    } catch (const repair::Failure& failure) {
+        return failure.kind;
+    } catch (...) {
+        return repair::exitUnexpected;
+    }
+}
+
+int dispatch(repair::SetupMode mode) {
+    switch (mode) {
+        case repair::SetupMode::Dialog:
+            return runDialog();
+        case repair::SetupMode::InstallShared:
+            return runChild([] {
+                repair::installShared();
+                return repair::exitPassed;
+            });
+        case repair::SetupMode::ProbeShared:
+            return runChild([] { return probe::runShared(); });
+        default:
+            return repair::exitUnknownArgument;
+    }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // The program runs elevated from wherever it was extracted: never load a DLL from there.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const repair::SetupMode mode = repair::modeOf(repair::commandArgument(GetCommandLineW()));
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    const int code = dispatch(mode);
+    if (com) CoUninitialize();
+    return code;
+}
