@@ -16,6 +16,19 @@ namespace tl {
 
 #ifdef _WIN32
 
+namespace {
+
+bool writeToFile(void* file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written) {
+    DWORD done = 0;
+    const bool ok = WriteFile(file, data, count, &done, nullptr) != 0;
+    *written = done;
+    return ok;
+}
+
+}  // namespace
+
+FileWrite atomicFileWrite = writeToFile;
+
 bool writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                          bool replace) {
     if (bytes.size() > MAXDWORD) return false;
@@ -24,9 +37,9 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const st
     HANDLE file =
         CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const DWORD count = static_cast<DWORD>(bytes.size());
-    bool ok = WriteFile(file, bytes.data(), count, &written, nullptr) && written == count;
+    std::uint32_t written = 0;
+    const auto count = static_cast<std::uint32_t>(bytes.size());
+    bool ok = atomicFileWrite(file, bytes.data(), count, &written) && written == count;
     ok = ok && FlushFileBuffers(file);
     CloseHandle(file);
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);

@@ -6,22 +6,38 @@ namespace {
 
 Rect fixedRect(ControlId id, bool hasSink) {
     switch (id) {
-    case control::loadSample: return {22, 70, 410, 54};
-    case control::demo: return {359, 82, 62, 30};
-    case control::tempo: return hasSink ? Rect{421, 16, 112, 36} : Rect{594, 16, 177, 36};
-    case control::sync: return hasSink ? Rect{538, 16, 84, 36} : Rect{};
-    case control::mode: return hasSink ? Rect{628, 16, 143, 36} : Rect{};
-    case control::preview: return {784, 14, 134, 40};
-    case control::seed: return {241, 148, 148, 26};
-    case control::undo: return {22, 556, 82, 34};
-    case control::shuffleDials: return {110, 556, 136, 34};
-    case control::reset: return {252, 556, 83, 34};
-    case control::dryWet: return {367, 555, 248, 36};
-    case control::output: return {652, 555, 266, 36};
-    case control::saveWav: return {489, 609, 115, 42};
-    case control::dragExport: return {613, 609, 129, 42};
-    case control::vortel: return {753, 609, 165, 42};
-    default: return {};
+        case control::loadSample:
+            return {22, 70, 410, 54};
+        case control::demo:
+            return {359, 82, 62, 30};
+        case control::tempo:
+            return hasSink ? Rect{421, 16, 112, 36} : Rect{594, 16, 177, 36};
+        case control::sync:
+            return hasSink ? Rect{538, 16, 84, 36} : Rect{};
+        case control::mode:
+            return hasSink ? Rect{628, 16, 143, 36} : Rect{};
+        case control::preview:
+            return {784, 14, 134, 40};
+        case control::seed:
+            return {241, 148, 148, 26};
+        case control::undo:
+            return {22, 556, 82, 34};
+        case control::shuffleDials:
+            return {110, 556, 136, 34};
+        case control::reset:
+            return {252, 556, 83, 34};
+        case control::dryWet:
+            return {367, 555, 248, 36};
+        case control::output:
+            return {652, 555, 266, 36};
+        case control::saveWav:
+            return {489, 609, 115, 42};
+        case control::dragExport:
+            return {613, 609, 129, 42};
+        case control::vortel:
+            return {753, 609, 165, 42};
+        default:
+            return {};
     }
 }
 
@@ -46,7 +62,7 @@ Rect controlRect(ControlId id, bool hasSink) {
 
 BarGeometry barGeometry(int barCount, int index) {
     BarGeometry bar;
-    bar.pitch = barCount > 0 ? 872 / barCount : 0;
+    bar.pitch = barCount > 0 ? 872.0 / barCount : 0;
     bar.x = 36 + index * bar.pitch;
     bar.width = bar.pitch - 4;
     return bar;

@@ -22,9 +22,9 @@ Rect controlRect(ControlId id, bool hasSink);
 struct BarGeometry {
     static constexpr int top = 184;
     static constexpr int height = 126;
-    int pitch = 0;  // 872 / n
-    int x = 0;      // 36 + j * pitch
-    int width = 0;  // pitch - 4
+    double pitch = 0;  // 872 / n, 54.5 for 16 bars
+    double x = 0;      // 36 + j * pitch
+    double width = 0;  // pitch - 4
 };
 
 BarGeometry barGeometry(int barCount, int index);

@@ -8,7 +8,7 @@
 namespace morvwin {
 
 struct PaneLook {
-    bool hasSink = false;         // plug-in layout with a sink, Standalone layout without
+    bool hasSink = false;  // plug-in layout with a sink, Standalone layout without
     ControlId hover = control::none;
     std::string status;           // UTF-8, empty for none
     float shownPlayhead = -1.0f;  // the playhead the refresh check last took; below 0 for none

@@ -1,7 +1,11 @@
 // The unit's edit controller side and the editor's channel to the host.
 #include <cmath>
 #include <cstring>
+#include <new>
 
+#if defined(_WIN32)
+#include "plugin/editor.h"
+#endif
 #include "plugin/parameters.h"
 #include "plugin/text.h"
 #include "plugin/unit.h"
@@ -86,10 +90,17 @@ mv::tresult Unit::setComponentHandler(mv::ComponentHandler* newHandler) noexcept
     return mv::kResultOk;
 }
 
-// The editor view arrives with the editor; until then no view is offered.
+#if defined(_WIN32)
+mv::View* Unit::createView(mv::FIDString name) noexcept {
+    if (name == nullptr || std::strcmp(name, mv::kEditorViewName) != 0) return nullptr;
+    return new (std::nothrow) Editor(*this);
+}
+#else
+// A build without windows has no editor to show.
 mv::View* Unit::createView(mv::FIDString) noexcept {
     return nullptr;
 }
+#endif
 
 void Unit::beginEdit(std::uint32_t parameterId) noexcept {
     if (handler != nullptr) handler->beginEdit(parameterId);

@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb fonts-wine fonts-dejavu-core
   googletest libbenchmark-dev
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

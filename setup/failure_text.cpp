@@ -84,7 +84,8 @@ std::wstring failureMessage(std::int32_t kind, SystemText systemText) {
     const std::uint32_t value = bitsOf(kind);
     if (value >= 0x10000u && value <= 0x1FFFFu) {
         const std::uint32_t error = value & 0xFFFFu;
-        std::wstring text = L"Windows could not load the VST3. Windows error " + std::to_wstring(error) + L". ";
+        std::wstring text =
+            L"Windows could not load the VST3. Windows error " + std::to_wstring(error) + L". ";
         if (systemText != nullptr) text += systemText(error);
         return text;
     }

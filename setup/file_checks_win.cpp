@@ -80,7 +80,8 @@ bool sameAsPayload(const std::wstring& path, const Payload& payload) {
                                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS));
     if (!file.valid()) throw Failure{FileUnreadable, path};
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart != static_cast<LONGLONG>(payload.size)) return false;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart != static_cast<LONGLONG>(payload.size))
+        return false;
     std::uint8_t chunk[chunkBytes];
     for (std::uint32_t offset = 0; offset < payload.size;) {
         const DWORD wanted = payload.size - offset < chunkBytes ? payload.size - offset : chunkBytes;
@@ -113,12 +114,13 @@ LocationStatus classifyLocation(const BundleLocation& location, const PayloadSet
     if (metadata != PathKind::Missing) {
         if (metadata != PathKind::File) return LocationStatus::Foreign;
         const bool metadataMatches = sameAsPayload(location.metadata, payloads.metadata);
-        if (old || !metadataMatches) return metadataMatches ? LocationStatus::OldBuild : LocationStatus::Foreign;
+        if (old || !metadataMatches)
+            return metadataMatches ? LocationStatus::OldBuild : LocationStatus::Foreign;
     } else if (old) {
         return LocationStatus::OldBuild;
     }
     return module == PathKind::File && metadata == PathKind::File ? LocationStatus::Verified
-                                                                   : LocationStatus::Incomplete;
+                                                                  : LocationStatus::Incomplete;
 }
 
 std::wstring uniqueToken() {
@@ -167,8 +169,7 @@ bool holdsOnly(const std::wstring& directory, const std::wstring& name) {
     do {
         if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
         ++seen;
-        const bool sameName =
-            CompareStringOrdinal(entry.cFileName, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
+        const bool sameName = CompareStringOrdinal(entry.cFileName, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
         if (!sameName || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) good = false;
     } while (good && FindNextFileW(search, &entry));
     const bool ended = good && GetLastError() == ERROR_NO_MORE_FILES;

@@ -38,7 +38,8 @@ void backUpOldModule(const BundleLocation& location, const PayloadSet& payloads,
 
 // Undoes the run; throws failure 61 when the old module cannot be put back.
 void rollBack(const BundleLocation& location, const InstallRecord& record) {
-    for (auto file = record.written.rbegin(); file != record.written.rend(); ++file) DeleteFileW(file->c_str());
+    for (auto file = record.written.rbegin(); file != record.written.rend(); ++file)
+        DeleteFileW(file->c_str());
     if (record.backedUp && !fileSystem.moveFile(record.backupPath.c_str(), location.binary.c_str()))
         throw Failure{RestoreBackup, record.backupPath};
     for (auto folder = record.created.rbegin(); folder != record.created.rend(); ++folder)

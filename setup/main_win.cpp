@@ -41,14 +41,17 @@ int runChild(Work work) {
 
 int dispatch(repair::SetupMode mode) {
     switch (mode) {
-        case repair::SetupMode::Dialog: return runDialog();
+        case repair::SetupMode::Dialog:
+            return runDialog();
         case repair::SetupMode::InstallShared:
             return runChild([] {
                 repair::installShared();
                 return repair::exitPassed;
             });
-        case repair::SetupMode::ProbeShared: return runChild([] { return probe::runShared(); });
-        default: return repair::exitUnknownArgument;
+        case repair::SetupMode::ProbeShared:
+            return runChild([] { return probe::runShared(); });
+        default:
+            return repair::exitUnknownArgument;
     }
 }
 

@@ -1,9 +1,6 @@
 # Writes the byte sizes of the embedded standalone program and previous module as a header:
-# cmake -DSTANDALONE=<file or empty> -DPREVIOUS=<file> -DOUT=<header> -P record_sizes.cmake
-set(standalone_size 0)
-if(STANDALONE)
-  file(SIZE "${STANDALONE}" standalone_size)
-endif()
+# cmake -DSTANDALONE=<file> -DPREVIOUS=<file> -DOUT=<header> -P record_sizes.cmake
+file(SIZE "${STANDALONE}" standalone_size)
 file(SIZE "${PREVIOUS}" previous_size)
 file(WRITE "${OUT}.tmp"
   "// Generated when the setup is built: the sizes of the files it embeds.\n"

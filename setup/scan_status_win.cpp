@@ -12,7 +12,8 @@ std::wstring userCopyLine(const PayloadSet& payloads) {
         const LocationStatus status = classifyLocation(user, payloads);
         if (status != LocationStatus::Absent && status != LocationStatus::Foreign &&
             pathKind(user.binary) == PathKind::File &&
-            (sameAsPayload(user.binary, payloads.previousModule) || sameAsPayload(user.binary, payloads.module)))
+            (sameAsPayload(user.binary, payloads.previousModule) ||
+             sameAsPayload(user.binary, payloads.module)))
             return std::wstring(userLinePrefix) + userMatchingText;
         return std::wstring(userLinePrefix) + statusText(status);
     } catch (const Failure&) {

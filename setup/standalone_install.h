@@ -4,8 +4,6 @@
 #include <functional>
 #include <string>
 
-#include "setup/payload.h"
-
 namespace repair {
 
 // Built in this order from LocalAppData.
@@ -35,9 +33,5 @@ using LogLine = std::function<void(const std::wstring& line)>;
 // Installs the program and the shortcut, logging its lines; failures 60 (with the exe path), 10,
 // 11 and 12. A failed install leaves no program and no folder it created.
 void installStandalone(const LogLine& log);
-
-// A seam: the standalone image to install, payload 302 of the own image unless a test supplies one.
-using StandalonePayloadSource = Payload (*)();
-extern StandalonePayloadSource standalonePayload;
 
 }  // namespace repair

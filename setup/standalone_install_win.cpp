@@ -10,16 +10,13 @@
 #include "setup/failure.h"
 #include "setup/file_checks.h"
 #include "setup/file_system.h"
+#include "setup/payload.h"
 
 namespace repair {
 namespace {
 
 constexpr wchar_t productFolder[] = L"\\MORV TESK 1.0";
 constexpr wchar_t exeName[] = L"\\MORV TESK 1.0.exe";
-
-Payload ownStandalonePayload() {
-    return loadPayload(standalonePayloadId);
-}
 
 bool existsOrInTheWay(const std::wstring& path) {
     const PathKind kind = pathKind(path);
@@ -110,8 +107,6 @@ bool shortcutCreated(const StandaloneLocation& location) {
 
 }  // namespace
 
-StandalonePayloadSource standalonePayload = ownStandalonePayload;
-
 StandaloneLocation standaloneLocation() {
     StandaloneLocation location;
     location.programs = knownFolder(FOLDERID_LocalAppData) + L"\\Programs";
@@ -139,7 +134,7 @@ void installStandalone(const LogLine& log) {
         log(standaloneInUseLine);
         return;
     }
-    const Payload payload = standalonePayload();
+    const Payload payload = loadPayload(standalonePayloadId);
     const StandaloneLocation location = standaloneLocation();
     if (!placeFree(location)) {
         log(standaloneInUseLine);

@@ -61,7 +61,8 @@ int acquireInstance(PluginRefs& refs) {
     if (refs.component->getBusInfo(mv::kEvent, mv::kInput, 0, &bus) != mv::kResultOk || bus.channelCount < 1)
         return Kind::BusesMissing;
     std::memset(&bus, 0, sizeof bus);
-    if (refs.component->getBusInfo(mv::kAudio, mv::kOutput, 0, &bus) != mv::kResultOk || bus.channelCount != 2)
+    if (refs.component->getBusInfo(mv::kAudio, mv::kOutput, 0, &bus) != mv::kResultOk ||
+        bus.channelCount != 2)
         return Kind::BusesMissing;
     return 0;
 }
@@ -79,8 +80,8 @@ int acquireView(PluginRefs& refs) {
 // Attaches the editor to a hidden window, looks for its drop-ready mark and removes it again.
 // No message is dispatched while the window exists.
 int checkEditorWindow(mv::View& view) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"MORV setup check", WS_POPUP, 0, 0, 940, 672, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"MORV setup check", WS_POPUP, 0, 0, 940, 672, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return Kind::EditorWindowFailed;
     if (view.attached(window, mv::kPlatformTypeHWND) != mv::kResultOk) {
         DestroyWindow(window);

@@ -203,10 +203,28 @@ TEST_F(UnitTest, ControllerStateCallsAreNotImplemented) {
     EXPECT_EQ(controller->setComponentState(&stream), mv::kResultOk);
 }
 
-TEST_F(UnitTest, NoViewYet) {
+TEST_F(UnitTest, ViewsOnlyForTheEditorName) {
     EXPECT_EQ(controller->createView("Editor"), nullptr);
     EXPECT_EQ(controller->createView(nullptr), nullptr);
-    EXPECT_EQ(controller->createView("editor"), nullptr);
+#if defined(_WIN32)
+    const mv::uint32 before = unit->addRef() - 1;
+    unit->release();
+    mv::View* first = controller->createView("editor");
+    mv::View* second = controller->createView("editor");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(unit->addRef(), before + 3) << "each view holds the unit";
+    unit->release();
+    EXPECT_EQ(first->release(), 0u);
+    EXPECT_EQ(unit->addRef(), before + 2);
+    unit->release();
+    EXPECT_EQ(second->release(), 0u);
+    EXPECT_EQ(unit->addRef(), before + 1);
+    unit->release();
+#else
+    EXPECT_EQ(controller->createView("editor"), nullptr);  // no editor without windows
+#endif
 }
 
 TEST_F(UnitTest, SinkWithoutHandlerIsQuiet) {

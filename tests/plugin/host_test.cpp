@@ -200,6 +200,37 @@ TEST_F(HostTest, PlaysANoteAndRestoresItsState) {
     second.destroy();
 }
 
+TEST_F(HostTest, OpensTheEditorInAHiddenWindow) {
+    Instance instance;
+    ASSERT_TRUE(instance.create(*factory));
+    ASSERT_EQ(instance.component->initialize(nullptr), mv::kResultOk);
+    mv::View* view = instance.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported("HWND"), mv::kResultTrue);
+    mv::ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), mv::kResultOk);
+    EXPECT_EQ(size.right - size.left, 940);
+    EXPECT_EQ(size.bottom - size.top, 672);
+
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 940, 672, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(view->attached(parent, mv::kPlatformTypeHWND), mv::kResultOk);
+    HWND editor = FindWindowExW(parent, nullptr, L"STATIC", nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor, GetWindow(parent, GW_CHILD));
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_EQ(client.right, 940);
+    EXPECT_EQ(client.bottom, 672);
+    EXPECT_EQ(view->removed(), mv::kResultOk);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(view->release(), 0u);
+    DestroyWindow(parent);
+    EXPECT_EQ(instance.component->terminate(), mv::kResultOk);
+    instance.destroy();
+}
+
 std::wstring versionString(const std::vector<BYTE>& block, const wchar_t* name) {
     std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     void* value = nullptr;

@@ -38,7 +38,8 @@ const LineCase lineCases[] = {
 TEST(CommandLine, ReducesToTheArgumentAndItsMode) {
     for (const LineCase& c : lineCases) {
         const std::wstring_view argument = repair::commandArgument(c.line);
-        EXPECT_EQ(std::wstring(argument), std::wstring(c.argument)) << "line: " << testing::PrintToString(c.line);
+        EXPECT_EQ(std::wstring(argument), std::wstring(c.argument))
+            << "line: " << testing::PrintToString(c.line);
         EXPECT_EQ(repair::modeOf(argument), c.mode) << "line: " << testing::PrintToString(c.line);
     }
 }

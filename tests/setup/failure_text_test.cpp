@@ -38,14 +38,16 @@ TEST(FailureMessage, EveryKindHasItsSentence) {
         {11, L"Setup resources are incomplete. Extract the original ZIP again."},
         {12, L"Windows cannot read the installation path."},
         {13, L"Cannot read a file. Close audio applications, then try again."},
-        {21, L"A different file or a link is at the destination. Back it up outside the scan folder before "
-             L"retrying. Nothing was replaced."},
+        {21,
+         L"A different file or a link is at the destination. Back it up outside the scan folder before "
+         L"retrying. Nothing was replaced."},
         {22, L"Windows could not create a required directory. Check write access to Common Files."},
         {23, L"The installed data did not match the original. Check folder permissions and free disk space."},
         {24, L"Windows could not move a file. Close all DAWs before retrying."},
         {25, L"Could not finish writing a file to Common Files. Check permissions and available space."},
         {26, L"Windows cancelled the administrator prompt. The system folder was not updated."},
-        {27, L"Windows could not start the installation or test. Extract the entire ZIP into a local folder."},
+        {27,
+         L"Windows could not start the installation or test. Extract the entire ZIP into a local folder."},
         {28, L"Test process timed out. Try Check only again after closing your DAWs."},
         {29, L"Earlier MORV found. Use Install and test to update sample drag and drop."},
         {30, L"The shared VST3 binary is missing. Use Install and test."},
@@ -93,7 +95,8 @@ TEST(FailureMessage, ModuleLoadKindsCarryTheWindowsErrorAndItsSystemText) {
               L"Windows could not load the VST3. Windows error 2. File not found.\r\n");
     EXPECT_EQ(repair::failureMessage(0x10000 + 193, fakeSystemText),
               L"Windows could not load the VST3. Windows error 193. ");
-    EXPECT_EQ(repair::failureMessage(0x1FFFF, nullptr), L"Windows could not load the VST3. Windows error 65535. ");
+    EXPECT_EQ(repair::failureMessage(0x1FFFF, nullptr),
+              L"Windows could not load the VST3. Windows error 65535. ");
 }
 
 TEST(FailureMessage, ResultLines) {

@@ -22,7 +22,8 @@ std::vector<std::uint8_t> bytes(std::size_t size, bool image) {
 
 bool accepted(int id, std::size_t size, bool image) {
     const std::vector<std::uint8_t> data = bytes(size, image);
-    return repair::acceptablePayload(id, Payload{data.data(), static_cast<std::uint32_t>(data.size())}, recorded);
+    return repair::acceptablePayload(id, Payload{data.data(), static_cast<std::uint32_t>(data.size())},
+                                     recorded);
 }
 
 TEST(PayloadCheck, Table) {
@@ -33,12 +34,12 @@ TEST(PayloadCheck, Table) {
         bool accepted;
     };
     const Case cases[] = {
-        {301, 128, true, true},     {301, 127, true, false},    {301, 500000, false, false},
-        {301, 2000000, true, true}, {302, 396288, true, true},  {302, 396289, true, false},
-        {302, 396287, true, false}, {302, 396288, false, false}, {303, 637, false, true},
-        {303, 128, false, true},    {303, 127, false, false},   {303, 637, true, true},
-        {304, 467456, true, true},  {304, 467457, true, false}, {304, 467455, true, false},
-        {304, 467456, false, false}, {305, 1000, true, false},  {300, 1000, true, false},
+        {301, 128, true, true},      {301, 127, true, false},     {301, 500000, false, false},
+        {301, 2000000, true, true},  {302, 396288, true, true},   {302, 396289, true, false},
+        {302, 396287, true, false},  {302, 396288, false, false}, {303, 637, false, true},
+        {303, 128, false, true},     {303, 127, false, false},    {303, 637, true, true},
+        {304, 467456, true, true},   {304, 467457, true, false},  {304, 467455, true, false},
+        {304, 467456, false, false}, {305, 1000, true, false},    {300, 1000, true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(accepted(c.id, c.size, c.image), c.accepted) << c.id << " of " << c.size << " bytes";

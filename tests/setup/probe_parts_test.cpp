@@ -58,7 +58,10 @@ TEST(Note, OtherIndicesLeaveTheRecordAlone) {
 }
 
 // One object standing in for every facet; the calls the teardown makes do nothing here.
-class Recorder : public mv::Factory2, public mv::Component, public mv::Processor, public mv::Controller,
+class Recorder : public mv::Factory2,
+                 public mv::Component,
+                 public mv::Processor,
+                 public mv::Controller,
                  public mv::View {
   public:
     // Object, shared by all facets.
@@ -106,7 +109,9 @@ class Recorder : public mv::Factory2, public mv::Component, public mv::Processor
     mv::int32 getParameterCount() noexcept override { return 4; }
     mv::tresult getParameterInfo(mv::int32, mv::ParameterInfo*) noexcept override { return 0; }
     mv::tresult getParamStringByValue(mv::ParamID, mv::ParamValue, mv::TChar*) noexcept override { return 0; }
-    mv::tresult getParamValueByString(mv::ParamID, mv::TChar*, mv::ParamValue*) noexcept override { return 0; }
+    mv::tresult getParamValueByString(mv::ParamID, mv::TChar*, mv::ParamValue*) noexcept override {
+        return 0;
+    }
     mv::ParamValue normalizedParamToPlain(mv::ParamID, mv::ParamValue) noexcept override { return 0; }
     mv::ParamValue plainParamToNormalized(mv::ParamID, mv::ParamValue) noexcept override { return 0; }
     mv::ParamValue getParamNormalized(mv::ParamID) noexcept override { return 0; }
@@ -161,13 +166,34 @@ struct TeardownCase {
 
 TEST(PluginRefs, TearsDownTheViewFirstThenInReverse) {
     const TeardownCase cases[] = {
-        {true, true, true, true, true, true, true, true,
+        {true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
          {"view.release", "processor.setProcessing(0)", "component.setActive(0)", "controller.release",
           "processor.release", "component.terminate", "component.release", "factory.release"}},
-        {true, true, true, true, true, true, true, false,
+        {true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         false,
          {"view.release", "component.setActive(0)", "controller.release", "processor.release",
           "component.terminate", "component.release", "factory.release"}},
-        {true, true, true, false, false, true, false, false,
+        {true,
+         true,
+         true,
+         false,
+         false,
+         true,
+         false,
+         false,
          {"processor.release", "component.terminate", "component.release", "factory.release"}},
         {true, true, false, false, false, false, false, false, {"component.release", "factory.release"}},
         {true, false, false, false, false, false, false, false, {"factory.release"}},

@@ -30,16 +30,8 @@ const std::wstring testingLine =
     L"Checking the editor drop target and testing MIDI at 48 kHz. No speakers are used.";
 const std::wstring passedStatus = L"Passed   /   Rescan instruments in your DAW";
 
-// A stand-in for the standalone program, which is embedded only when it is built.
-repair::Payload fakeStandalone() {
-    static const std::vector<std::uint8_t> image = [] {
-        std::vector<std::uint8_t> bytes(20000);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        bytes[0] = 'M';
-        bytes[1] = 'Z';
-        return bytes;
-    }();
-    return {image.data(), static_cast<std::uint32_t>(image.size())};
+repair::Payload standaloneProgram() {
+    return repair::loadPayload(repair::standalonePayloadId);
 }
 
 std::wstring resultOf(std::int32_t kind) {
@@ -90,7 +82,6 @@ class SetupDialogTest : public ::testing::Test {
         shared = repair::sharedLocation();
         user = repair::userLocation();
         standalone = repair::standaloneLocation();
-        repair::standalonePayload = fakeStandalone;
         SetEnvironmentVariableW(L"MORV_TEST_PROBE", L"exit:0");
     }
     void TearDown() override {
@@ -332,7 +323,7 @@ TEST_F(SetupDialogTest, InstallAppAloneInstallsTheStandaloneOnly) {
     ASSERT_TRUE(dialog.waitIdle());
     EXPECT_EQ(dialog.text(repair::statusId), L"Standalone installation complete");
     EXPECT_EQ(dialog.logLines(), (Lines{L"Installed standalone app   " + standalone.exe, L"Open MORV TESK 1.0 from Start."}));
-    EXPECT_EQ(dialogtest::readBytes(standalone.exe).size(), fakeStandalone().size);
+    EXPECT_EQ(dialogtest::readBytes(standalone.exe).size(), standaloneProgram().size);
     EXPECT_FALSE(dialogtest::exists(shared.root));
     // Now the place is taken: the box turns off and the main button with it.
     EXPECT_FALSE(dialog.isChecked(repair::standaloneBoxId));

@@ -1,4 +1,4 @@
-// The standalone install and its shortcut, the dialog header as painted, and the program's own
+// The standalone install of payload 302 and its shortcut, the dialog header as painted, and the program's own
 // dialog started without an argument.
 #include <windows.h>
 
@@ -22,14 +22,7 @@ namespace {
 using Lines = std::vector<std::wstring>;
 
 repair::Payload programImage() {
-    static const std::vector<std::uint8_t> image = [] {
-        std::vector<std::uint8_t> bytes(40000);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
-        bytes[0] = 'M';
-        bytes[1] = 'Z';
-        return bytes;
-    }();
-    return {image.data(), static_cast<std::uint32_t>(image.size())};
+    return repair::loadPayload(repair::standalonePayloadId);
 }
 
 struct ShortcutFields {
@@ -62,7 +55,6 @@ class StandaloneInstallTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dialogtest::resetPrefix();
-        repair::standalonePayload = programImage;
         location = repair::standaloneLocation();
         programsExisted = dialogtest::exists(location.programs);
     }
@@ -224,17 +216,6 @@ TEST_F(StandaloneInstallTest, FailedWriteLeavesNoProgramAndNoNewFolder) {
         EXPECT_EQ(dialogtest::exists(location.programs), programsExisted);
         EXPECT_TRUE(shortcuts().empty());
     }
-}
-
-TEST_F(StandaloneInstallTest, MissingPayloadIsFailure11BeforeAnythingIsWritten) {
-    repair::standalonePayload = [] { return repair::loadPayload(repair::standalonePayloadId); };
-    try {
-        install();
-        ADD_FAILURE() << "no failure";
-    } catch (const repair::Failure& failure) {
-        EXPECT_EQ(failure.kind, repair::PayloadIncomplete);
-    }
-    EXPECT_FALSE(dialogtest::exists(location.maker));
 }
 
 // Pixels of a window's client area as 0x00RRGGBB, read from the screen.

@@ -1,0 +1,96 @@
+// What the mouse and the text entry do to the texture: hover, presses, dial and slider drags,
+// releases, typed values and loaded samples. The window side is reached through ControlHost.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "editor/control_id.h"
+#include "engine/control_sink.h"
+#include "engine/engine.h"
+
+namespace morvwin {
+
+// The editor window's services the controls call.
+class ControlHost {
+  public:
+    virtual bool closingOrGone() const = 0;  // the window is closing or already destroyed
+    virtual void invalidate() = 0;           // the whole window, without erasing
+    virtual void focusWindow() = 0;
+    virtual void captureMouse() = 0;
+    virtual void releaseMouse() = 0;        // only when the window holds the capture
+    virtual bool requestLeaveNotice() = 0;  // true when a mouse-leave notice will come
+    virtual bool shiftHeld() = 0;
+    virtual void setStatus(std::string text) = 0;
+    virtual void openEntry(ControlId id, const tl::ViewSnapshot& snapshot) = 0;
+    virtual void closeEntry(bool commit) = 0;
+    virtual void browseForSample() = 0;  // the open dialog; a chosen file comes to loadSample
+    virtual void saveWav() = 0;
+    virtual void startDragExport() = 0;
+
+  protected:
+    ControlHost() = default;
+    ControlHost(const ControlHost&) = default;
+    ControlHost& operator=(const ControlHost&) = default;
+    ~ControlHost() = default;
+};
+
+// Host parameter ids of the sliders and the mode button.
+namespace parameter {
+inline constexpr std::uint32_t dryWet = 100;
+inline constexpr std::uint32_t output = 101;
+inline constexpr std::uint32_t hostPlay = 102;
+}  // namespace parameter
+
+inline constexpr int exportDragThreshold = 4;  // |dx| + |dy| above this starts the drag export
+
+// The pixels of a press on a dial or slider and everything that follows from it. `sink` is null
+// in the Standalone.
+class Controls {
+  public:
+    Controls(tl::Engine& engine, tl::ControlSink* sink, ControlHost& host, std::uint32_t randomSeed);
+
+    void mouseMove(int x, int y);
+    void mouseLeft();
+    void press(int x, int y, bool doubleClick);
+    void release();
+    // Commits a text typed into the entry last opened (tempo 3 or seed 7).
+    void commitEntry(std::string_view text);
+    // Loads a sample file and reports the outcome; true when the source was installed.
+    bool loadSample(const std::filesystem::path& path);
+    // Ends a slider gesture that is still open (the editor is closing): endEdit only.
+    void endSliderGesture();
+
+    ControlId hover() const { return hoverId; }
+    ControlId capture() const { return captureId; }
+    ControlId entry() const { return entryId; }
+    std::uint32_t randomState() const { return random; }
+    bool hasSink() const { return sink != nullptr; }
+
+  private:
+    void act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot& snapshot);
+    void setSlider(int x);
+    void toggleMode();
+    void notify();
+    void beginEdit(std::uint32_t id);
+    void performEdit(std::uint32_t id, double value);
+    void endEdit(std::uint32_t id);
+    void setDirty();
+
+    tl::Engine& model;
+    tl::ControlSink* sink;
+    ControlHost& host;
+    ControlId hoverId = control::none;
+    ControlId captureId = control::none;
+    ControlId entryId = control::tempo;
+    int downX = 0;
+    int downY = 0;
+    bool moved = false;
+    bool tracking = false;
+    float dragStartValue = 0.0f;
+    std::uint32_t random;
+};
+
+}  // namespace morvwin

@@ -1,0 +1,29 @@
+// Loading a file dropped on the editor, through OLE or the classic shell drop.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <string>
+
+namespace morvwin {
+
+// The editor's side of a drop. The Pane counts the call as busy around loadDroppedFile.
+struct DropLoad {
+    std::function<bool()> isOpen;                             // has its window and is not closing
+    std::function<bool(const std::wstring&)> loadSampleFile;  // installs and reports; true when loaded
+    std::function<void(const std::string&)> setStatus;
+};
+
+// Loads a dropped path (empty when the drop held no usable one); true when a sample was loaded.
+bool loadDroppedFile(const std::wstring& path, const DropLoad& editor);
+
+// WM_DROPFILES: the first usable file of the drop goes to loadDroppedFile. Finishes the drop.
+bool receiveShellDrop(HDROP drop, const DropLoad& editor);
+
+// The Standalone's WM_DROPFILES: the first dropped file when it reads as 1 to 32 767 characters,
+// unchecked; empty otherwise. Finishes the drop.
+std::wstring standaloneDroppedFile(HDROP drop);
+
+}  // namespace morvwin

@@ -1,0 +1,46 @@
+#include "editor/frame.h"
+
+#include "editor/canvas.h"
+#include "editor/layout.h"
+#include "editor/painter.h"
+
+namespace morvwin {
+
+HBITMAP(WINAPI* createFrameBitmap)(HDC dc, int width, int height) = CreateCompatibleBitmap;
+
+namespace {
+
+void drawOn(HDC dc, const tl::Engine& engine, WaveCache& cache, const PaneLook& look) noexcept {
+    try {
+        Canvas canvas(dc);
+        const tl::ViewSnapshot view = tl::viewSnapshot(engine);
+        paintEditor(canvas, cache, view, engineValues(engine), look);
+    } catch (...) {
+        // The frame stays as far as it was drawn; the copy and clean-up still run.
+    }
+}
+
+}  // namespace
+
+void drawFrame(HDC target, const tl::Engine& engine, WaveCache& cache, const PaneLook& look) {
+    HDC memory = CreateCompatibleDC(target);
+    HBITMAP bitmap = memory ? createFrameBitmap(target, frameWidth, frameHeight) : nullptr;
+    HGDIOBJ previous = memory && bitmap ? SelectObject(memory, bitmap) : nullptr;
+    const bool buffered = previous != nullptr && previous != HGDI_ERROR;
+    drawOn(buffered ? memory : target, engine, cache, look);
+    if (buffered) {
+        BitBlt(target, 0, 0, frameWidth, frameHeight, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, previous);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+}
+
+void paintFrame(HWND window, const tl::Engine& engine, WaveCache& cache, const PaneLook& look) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    if (dc) drawFrame(dc, engine, cache, look);
+    EndPaint(window, &paint);
+}
+
+}  // namespace morvwin

@@ -1,0 +1,367 @@
+#include "editor/pane.h"
+
+#include <commctrl.h>
+#include <objidl.h>
+#include <ole2.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <gdiplus.h>
+
+#include <new>
+#include <utility>
+
+#include "editor/file_dialog.h"
+#include "editor/frame.h"
+#include "editor/pane_look.h"
+#include "editor/text_entry.h"
+
+namespace morvwin {
+
+namespace {
+
+constexpr UINT_PTR paneSubclassId = 1;
+constexpr UINT_PTR entrySubclassId = 1;
+constexpr RECT barLaneArea{34, 211, 910, 302};
+
+std::uint64_t systemTickCount() {
+    return GetTickCount64();
+}
+
+std::uint32_t randomSeed() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return static_cast<std::uint32_t>(counter.QuadPart) ^ static_cast<std::uint32_t>(GetCurrentThreadId());
+}
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), count);
+    return text;
+}
+
+// The typed text as the number parser sees it; anything beyond ASCII cannot be part of a number.
+std::string narrow(const wchar_t* text) {
+    std::string out;
+    for (; *text != L'\0'; ++text) out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return out;
+}
+
+}  // namespace
+
+std::uint64_t (*paneTickCount)() = systemTickCount;
+
+Pane::Pane(tl::Engine& engine, tl::ControlSink* controlSink)
+    : model(engine), sink(controlSink), controls(engine, controlSink, *this, randomSeed()) {}
+
+Pane::~Pane() = default;
+
+Pane* createPane(HWND parent, tl::Engine* engine, tl::ControlSink* sink) noexcept {
+    if (engine == nullptr || parent == nullptr || !IsWindow(parent)) return nullptr;
+    Pane* pane = nullptr;
+    try {
+        pane = new Pane(*engine, sink);
+        if (pane->create(parent)) return pane;
+    } catch (...) {
+        if (pane != nullptr && pane->window != nullptr) DestroyWindow(pane->window);
+    }
+    if (pane != nullptr) {
+        pane->teardown();
+        delete pane;
+    }
+    return nullptr;
+}
+
+bool Pane::create(HWND parent) {
+    const Gdiplus::GdiplusStartupInput startup;
+    if (Gdiplus::GdiplusStartup(&gdiplusToken, &startup, nullptr) != Gdiplus::Ok) gdiplusToken = 0;
+    oleResult = OleInitialize(nullptr);
+    if (gdiplusToken == 0) return false;
+    window = CreateWindowExW(sink != nullptr ? 0 : WS_EX_ACCEPTFILES, L"STATIC", L"",
+                             WS_CHILD | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, frameWidth, frameHeight, parent,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr) return false;
+    if (!SetWindowSubclass(window, windowProc, paneSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    // The drop target of the editor's drag and drop registers here once it exists; until then
+    // the plug-in's editor explains that only the Load sample dialog loads files.
+    if (sink != nullptr) setStatus("File drops unavailable here. Click Load sample.");
+    DragAcceptFiles(window, TRUE);
+    SetTimer(window, refreshTimerId, refreshPeriodMs, nullptr);
+    ShowWindow(window, SW_SHOWNA);
+    return true;
+}
+
+void destroyPane(Pane* pane) noexcept {
+    if (pane == nullptr || pane->closing) return;
+    pane->enter();
+    pane->closing = true;
+    pane->detachDragAndDrop();
+    pane->model.preview.store(0);
+    pane->controls.endSliderGesture();
+    if (pane->window != nullptr) DestroyWindow(pane->window);
+    pane->leave();
+}
+
+void Pane::leave() {
+    if (--busy > 0 || !closing) return;
+    teardown();
+    delete this;
+}
+
+void Pane::teardown() {
+    detachDragAndDrop();
+    if (gdiplusToken != 0) Gdiplus::GdiplusShutdown(std::exchange(gdiplusToken, 0));
+    if (SUCCEEDED(oleResult)) OleUninitialize();
+    oleResult = E_FAIL;
+    shown.forgetLoop();
+}
+
+void Pane::detachDragAndDrop() {
+    dragHighlight = false;
+    if (window != nullptr) RemovePropW(window, dropReadyProperty);
+    dropSupport = {};
+}
+
+LRESULT CALLBACK Pane::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR self) {
+    Pane& pane = *reinterpret_cast<Pane*>(self);
+    pane.enter();
+    const LRESULT result = pane.route(hwnd, message, wParam, lParam);
+    pane.leave();
+    return result;
+}
+
+LRESULT Pane::route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return handle(hwnd, message, wParam, lParam);
+    } catch (...) {
+        try {
+            setStatus("Could not complete the edit. Try a smaller sample.");
+        } catch (...) {
+        }
+        return 0;
+    }
+}
+
+LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY) {
+        windowDestroyed();
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_DESTROY) detachDragAndDrop();
+    if (message == WM_DESTROY || closing) return DefSubclassProc(hwnd, message, wParam, lParam);
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    switch (message) {
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) != HTCLIENT) break;
+            return setCursor();
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == EN_KILLFOCUS && entryWindow != nullptr &&
+                reinterpret_cast<HWND>(lParam) == entryWindow)
+                PostMessageW(hwnd, entryLostFocusMessage, 0, lParam);
+            return 0;
+        case WM_TIMER:
+            if (wParam != refreshTimerId) break;
+            refresh();
+            return 0;
+        case WM_MOUSEMOVE:
+            controls.mouseMove(x, y);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            controls.press(x, y, message == WM_LBUTTONDBLCLK);
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (controls.capture() != control::none) controls.release();
+            return 0;
+        case WM_DROPFILES:
+            // Shell drops are read by the editor's drag and drop; the handle is always finished.
+            DragFinish(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_MOUSELEAVE:
+            controls.mouseLeft();
+            return 0;
+        case commitOrCancelMessage:
+            closeEntry(wParam != 0);
+            if (window != nullptr) SetFocus(window);
+            return 0;
+        case entryLostFocusMessage:
+            if (entryWindow != nullptr && reinterpret_cast<HWND>(lParam) == entryWindow) closeEntry(true);
+            return 0;
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void Pane::windowDestroyed() {
+    detachDragAndDrop();
+    model.preview.store(0);
+    KillTimer(window, refreshTimerId);
+    RemoveWindowSubclass(window, windowProc, paneSubclassId);
+    window = nullptr;
+    entryWindow = nullptr;
+}
+
+void Pane::paint() {
+    PaneLook look;
+    look.hasSink = sink != nullptr;
+    look.hover = controls.hover();
+    look.status = status.text();
+    look.shownPlayhead = shown.shownPlayhead();
+    look.dragHighlight = dragHighlight;
+    paintFrame(window, model, waveCache, look);
+}
+
+bool Pane::setCursor() const {
+    const ControlId hover = controls.hover();
+    const wchar_t* shape = hover >= 40 && hover <= 59 ? IDC_SIZENS
+                           : hover != control::none   ? IDC_HAND
+                                                      : IDC_ARROW;
+    SetCursor(LoadCursorW(nullptr, shape));
+    return true;
+}
+
+void Pane::refresh() {
+    const tl::ViewSnapshot snapshot = tl::viewSnapshot(model);
+    const bool expired = status.expire(paneTickCount());
+    switch (shown.run(snapshot, model, expired)) {
+        case Repaint::whole:
+            invalidate();
+            break;
+        case Repaint::barLane:
+            InvalidateRect(window, &barLaneArea, FALSE);
+            break;
+        case Repaint::nothing:
+            break;
+    }
+}
+
+void Pane::setStatus(std::string text) {
+    status.set(std::move(text), paneTickCount());
+    invalidate();
+}
+
+void Pane::showDragHighlight(bool show) {
+    if (closing || window == nullptr) return;
+    dragHighlight = show;
+    invalidate();
+}
+
+bool Pane::receiveDroppedFile(const std::wstring& path) {
+    return loadDroppedFile(path);
+}
+
+bool Pane::loadDroppedFile(const std::wstring& path) {
+    enter();
+    bool loaded = false;
+    if (!closingOrGone()) {
+        try {
+            if (path.empty())
+                setStatus("Drop a local WAV or AIFF file, or click Load sample.");
+            else
+                loaded = controls.loadSample(path);
+        } catch (...) {
+            setStatus("Could not load that sample. Try a smaller WAV.");
+        }
+    }
+    leave();
+    return loaded;
+}
+
+void Pane::invalidate() {
+    if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
+}
+
+void Pane::focusWindow() {
+    SetFocus(window);
+}
+
+void Pane::captureMouse() {
+    SetCapture(window);
+}
+
+void Pane::releaseMouse() {
+    if (window != nullptr && GetCapture() == window) ReleaseCapture();
+}
+
+bool Pane::requestLeaveNotice() {
+    TRACKMOUSEEVENT request{sizeof request, TME_LEAVE, window, 0};
+    return TrackMouseEvent(&request) != FALSE;
+}
+
+bool Pane::shiftHeld() {
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+void Pane::openEntry(ControlId id, const tl::ViewSnapshot& snapshot) {
+    const Rect box = controlRect(id, sink != nullptr);
+    const std::wstring text = wide(entryInitialText(id, snapshot.settings));
+    HWND edit = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_CENTER,
+        static_cast<int>(box.x + 3), static_cast<int>(box.y + box.h / 2 - 12), static_cast<int>(box.w - 6),
+        24, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entryControlId)), GetModuleHandleW(nullptr),
+        nullptr);
+    if (edit == nullptr) return;
+    SetWindowSubclass(edit, entryProc, entrySubclassId, 0);
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(edit, EM_LIMITTEXT, entryMaxCharacters, 0);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    entryWindow = edit;
+}
+
+LRESULT CALLBACK Pane::entryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    switch (message) {
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS | DLGC_WANTCHARS;  // 0x84: Enter and Escape reach the box in a dialog
+        case WM_KEYDOWN:
+            if (wParam != VK_RETURN && wParam != VK_ESCAPE) break;
+            SendMessageW(GetParent(hwnd), commitOrCancelMessage, wParam == VK_RETURN ? 1 : 0, 0);
+            return 0;
+        case WM_CHAR:
+            if (wParam == 13 || wParam == 27) return 0;
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(hwnd, entryProc, entrySubclassId);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void Pane::closeEntry(bool commit) {
+    if (entryWindow == nullptr) return;
+    HWND edit = std::exchange(entryWindow, nullptr);
+    wchar_t text[entryReadCharacters + 1] = {};
+    GetWindowTextW(edit, text, entryReadCharacters + 1);
+    DestroyWindow(edit);
+    if (!commit || closingOrGone()) return;
+    controls.commitEntry(narrow(text));
+}
+
+void Pane::browseForSample() {
+    const std::wstring path = chooseSampleFile(window);
+    if (!path.empty() && !closingOrGone()) controls.loadSample(path);
+}
+
+// The export commands arrive with the editor's drag and drop and exports.
+void Pane::saveWav() {}
+
+void Pane::startDragExport() {}
+
+}  // namespace morvwin

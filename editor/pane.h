@@ -1,0 +1,121 @@
+// The editor window: a fixed 940 x 672 child window drawn by the program, which routes its
+// messages to the controls, repaints what changed every 33 ms and shows the status line.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "editor/controls.h"
+#include "editor/drop_receiver.h"
+#include "editor/refresh_check.h"
+#include "editor/status_line.h"
+#include "editor/wave_cache.h"
+#include "engine/control_sink.h"
+#include "engine/engine.h"
+
+namespace morvwin {
+
+namespace drop {
+class Target;
+}
+
+inline constexpr UINT commitOrCancelMessage = WM_APP + 0x18;
+inline constexpr UINT entryLostFocusMessage = WM_APP + 0x19;
+inline constexpr UINT_PTR refreshTimerId = 1;
+inline constexpr UINT refreshPeriodMs = 33;
+inline constexpr int entryControlId = 0x37;
+inline constexpr wchar_t dropReadyProperty[] = L"MORV.TESK.DropReady.104";
+
+// The millisecond tick count the status line expires by. Tests replace it.
+extern std::uint64_t (*paneTickCount)();
+
+class Pane;
+
+// A new editor window inside `parent`, shown without activation; null when the engine is
+// missing, the parent is not a window, or GDI+, the window or its subclass cannot be made.
+// Without a sink the window takes the Standalone's layout and its shell drops.
+Pane* createPane(HWND parent, tl::Engine* engine, tl::ControlSink* sink) noexcept;
+// Destroys the window and frees the Pane, at once or, when called from inside one of the Pane's
+// own message handlers, as soon as that handler returns. A second call does nothing.
+void destroyPane(Pane* pane) noexcept;
+
+class Pane final : public drop::Receiver, private ControlHost {
+  public:
+    Pane(const Pane&) = delete;
+    Pane& operator=(const Pane&) = delete;
+
+    // drop::Receiver.
+    void showDragHighlight(bool shown) override;
+    bool receiveDroppedFile(const std::wstring& path) override;
+
+    // Shows a message on the status line for 3300 ms.
+    void setStatus(std::string text) override;
+
+    HWND windowHandle() const { return window; }
+    HWND entryHandle() const { return entryWindow; }
+    const std::string& statusText() const { return status.text(); }
+    ControlId hover() const { return controls.hover(); }
+
+  private:
+    friend Pane* createPane(HWND parent, tl::Engine* engine, tl::ControlSink* sink) noexcept;
+    friend void destroyPane(Pane* pane) noexcept;
+
+    struct DropSupport {
+        drop::Target* target = nullptr;
+        HWND window = nullptr;
+    };
+
+    Pane(tl::Engine& engine, tl::ControlSink* sink);
+    ~Pane();
+
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR self);
+    static LRESULT CALLBACK entryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                      DWORD_PTR self);
+    bool create(HWND parent);
+    LRESULT route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void enter() { ++busy; }
+    // Ends one handler or owner call; the last one after destroyPane frees the Pane.
+    void leave();
+    void refresh();
+    void paint();
+    bool setCursor() const;
+    void windowDestroyed();
+    void detachDragAndDrop();
+    void teardown();
+    bool loadDroppedFile(const std::wstring& path);
+
+    // ControlHost.
+    bool closingOrGone() const override { return closing || window == nullptr; }
+    void invalidate() override;
+    void focusWindow() override;
+    void captureMouse() override;
+    void releaseMouse() override;
+    bool requestLeaveNotice() override;
+    bool shiftHeld() override;
+    void openEntry(ControlId id, const tl::ViewSnapshot& snapshot) override;
+    void closeEntry(bool commit) override;
+    void browseForSample() override;
+    void saveWav() override;
+    void startDragExport() override;
+
+    DropSupport dropSupport;
+    bool dragHighlight = false;
+    tl::Engine& model;
+    tl::ControlSink* sink;
+    HWND window = nullptr;
+    HWND entryWindow = nullptr;
+    ULONG_PTR gdiplusToken = 0;
+    HRESULT oleResult = E_FAIL;
+    WaveCache waveCache;
+    Controls controls;
+    StatusLine status;
+    RefreshCheck shown;
+    int busy = 0;
+    bool closing = false;
+};
+
+}  // namespace morvwin

@@ -1,0 +1,56 @@
+// The plug-in's editor view: embeds the editor window in the host's window between attached and
+// removed. Only Windows window handles, one fixed size of 940 x 672.
+#pragma once
+
+#include <atomic>
+
+#include "plugin/mv/view.h"
+
+namespace morvwin {
+class Pane;
+}
+
+namespace tl {
+class ControlSink;
+class Engine;
+}  // namespace tl
+
+namespace tlvst {
+
+class Unit;
+
+class Editor final : public mv::View {
+  public:
+    // Holds a counted reference on `unit`; the view starts with one reference.
+    explicit Editor(Unit& unit) noexcept;
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    mv::tresult queryInterface(const mv::TUID interfaceId, void** obj) noexcept override;
+    mv::uint32 addRef() noexcept override;
+    mv::uint32 release() noexcept override;
+
+    mv::tresult isPlatformTypeSupported(mv::FIDString type) noexcept override;
+    mv::tresult attached(void* parent, mv::FIDString type) noexcept override;
+    mv::tresult removed() noexcept override;
+    mv::tresult onWheel(float distance) noexcept override;
+    mv::tresult onKeyDown(mv::char16 key, mv::int16 keyCode, mv::int16 modifiers) noexcept override;
+    mv::tresult onKeyUp(mv::char16 key, mv::int16 keyCode, mv::int16 modifiers) noexcept override;
+    mv::tresult getSize(mv::ViewRect* size) noexcept override;
+    mv::tresult onSize(mv::ViewRect* newSize) noexcept override;
+    mv::tresult onFocus(mv::TBool state) noexcept override;
+    mv::tresult setFrame(mv::PlugFrame* frame) noexcept override;
+    mv::tresult canResize() noexcept override;
+    mv::tresult checkSizeConstraint(mv::ViewRect* rect) noexcept override;
+
+  private:
+    ~Editor();  // only release frees a view
+
+    std::atomic<mv::uint32> refCount{1};
+    Unit* unit;
+    tl::Engine* engine;
+    tl::ControlSink* sink;
+    morvwin::Pane* window = nullptr;
+};
+
+}  // namespace tlvst

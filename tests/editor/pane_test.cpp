@@ -1,0 +1,414 @@
+// The editor window inside a parent window, driven by the messages Windows would send it.
+#include "editor/pane.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+
+#include "editor/file_dialog.h"
+#include "engine/edits.h"
+#include "engine/patterns.h"
+#include "tests/audiofile/sample_fixtures.h"
+#include "tests/editor/recording_sink.h"
+#include "tests/editor/window_fixture.h"
+
+namespace {
+
+using namespace morvwin;
+
+std::uint64_t testNow = 1'000'000;
+std::uint64_t testClock() {
+    return testNow;
+}
+
+std::function<std::wstring(HWND)> chooser;
+std::wstring testChooser(HWND owner) {
+    return chooser ? chooser(owner) : std::wstring();
+}
+
+// A sink that can run something of the test's inside setDirty.
+class HookedSink : public RecordingSink {
+  public:
+    void setDirty() noexcept override {
+        RecordingSink::setDirty();
+        if (onDirty) onDirty();
+    }
+    std::function<void()> onDirty;
+};
+
+class PaneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        paneTickCount = testClock;
+        chooseSampleFile = testChooser;
+        parent = wintest::makeParent();
+        ASSERT_NE(parent, nullptr);
+        ASSERT_TRUE(wintest::waitForRender(engine));
+        pane = createPane(parent, &engine, withSink ? &sink : nullptr);
+        ASSERT_NE(pane, nullptr);
+        window = pane->windowHandle();
+    }
+    void TearDown() override {
+        if (pane != nullptr) destroyPane(pane);
+        DestroyWindow(parent);
+        wintest::pump();
+        chooser = nullptr;
+        chooseSampleFile = askForSampleFile;
+    }
+    tl::Settings settings() { return tl::viewSnapshot(engine).settings; }
+    std::size_t historySize() {
+        std::lock_guard<std::mutex> hold(engine.lock);
+        return engine.history.size();
+    }
+    void closePane() {
+        destroyPane(pane);
+        pane = nullptr;
+    }
+    // Runs the refresh check until nothing more changes, and forgets the pending repaints.
+    void settle() {
+        for (int i = 0; i < 3; ++i) SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+        ValidateRect(window, nullptr);
+    }
+
+    bool withSink = true;
+    tl::Engine engine;
+    HookedSink sink;
+    HWND parent = nullptr;
+    Pane* pane = nullptr;
+    HWND window = nullptr;
+};
+
+TEST_F(PaneTest, IsAVisibleChildOfTheParent) {
+    EXPECT_EQ(GetParent(window), parent);
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), window);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    EXPECT_STREQ(className, L"Static");
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 940);
+    EXPECT_EQ(client.bottom, 672);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_VISIBLE);
+    EXPECT_TRUE(style & WS_CLIPCHILDREN);
+    EXPECT_TRUE(style & SS_NOTIFY);
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "shell drops stay on";
+    EXPECT_EQ(GetPropW(window, dropReadyProperty), nullptr);
+    EXPECT_EQ(pane->statusText(), "File drops unavailable here. Click Load sample.");
+    UpdateWindow(window);  // paints once without trouble
+    EXPECT_EQ(pane->statusText(), "File drops unavailable here. Click Load sample.");
+}
+
+TEST_F(PaneTest, RefusesWhatItCannotUse) {
+    EXPECT_EQ(createPane(parent, nullptr, &sink), nullptr);
+    EXPECT_EQ(createPane(nullptr, &engine, &sink), nullptr);
+    EXPECT_EQ(createPane(reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234)), &engine, &sink), nullptr);
+    EXPECT_EQ(GetWindow(window, GW_HWNDNEXT), nullptr) << "no second child was left behind";
+}
+
+TEST_F(PaneTest, VortelThenUndo) {
+    const tl::Settings before = settings();
+    EXPECT_FALSE(tl::viewSnapshot(engine).undoAvailable);
+    wintest::click(window, 800, 620);
+    EXPECT_NE(tl::sectionOrder(settings()), tl::sectionOrder(before));
+    EXPECT_TRUE(tl::viewSnapshot(engine).undoAvailable);
+    wintest::click(window, 30, 570);
+    EXPECT_EQ(tl::sectionOrder(settings()), tl::sectionOrder(before));
+    EXPECT_FALSE(tl::viewSnapshot(engine).undoAvailable);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
+}
+
+TEST_F(PaneTest, DialDoubleClickReturnsTheDefault) {
+    tl::setDialValue(engine, 7, 0.95f, true);
+    const int x = 24 + 149 + 70, y = 442 + 50;  // dial 7, second row
+    wintest::send(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    wintest::send(window, WM_LBUTTONUP, x, y);
+    wintest::send(window, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+    wintest::send(window, WM_LBUTTONUP, x, y);
+    EXPECT_FLOAT_EQ(settings().dials[7], tl::styleDefaults[0][7]);
+    EXPECT_EQ(historySize(), 2u);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+}
+
+TEST_F(PaneTest, DialDragIsOneStepAndAStillPressIsNone) {
+    wintest::send(window, WM_LBUTTONDOWN, 100, 400, MK_LBUTTON);
+    EXPECT_EQ(GetCapture(), window);
+    wintest::send(window, WM_LBUTTONUP, 100, 400);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(historySize(), 0u);
+    EXPECT_TRUE(sink.calls.empty());
+
+    const float start = settings().dials[0];
+    wintest::send(window, WM_LBUTTONDOWN, 100, 400, MK_LBUTTON);
+    for (int y = 398; y >= 380; y -= 2) wintest::send(window, WM_MOUSEMOVE, 100, y, MK_LBUTTON);
+    wintest::send(window, WM_LBUTTONUP, 100, 380);
+    EXPECT_NEAR(settings().dials[0], std::min(1.0, start + 20.0 / 135.0), 1e-6);
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+}
+
+TEST_F(PaneTest, SliderDragIsOneGesture) {
+    wintest::send(window, WM_LBUTTONDOWN, 652 + 63, 570, MK_LBUTTON);
+    wintest::send(window, WM_MOUSEMOVE, 652 + 63 + 67, 570, MK_LBUTTON);  // the track is 134 wide
+    wintest::send(window, WM_MOUSEMOVE, 652 + 63 + 134, 570, MK_LBUTTON);
+    wintest::send(window, WM_LBUTTONUP, 652 + 63 + 134, 570);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 101", "perform 101", "perform 101", "perform 101",
+                                                    "end 101", "dirty"}));
+    EXPECT_EQ(sink.values, (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(engine.output.load(), 1.0);
+}
+
+TEST_F(PaneTest, LosingTheCaptureEndsTheSliderGesture) {
+    wintest::send(window, WM_LBUTTONDOWN, 367 + 63, 570, MK_LBUTTON);
+    ASSERT_EQ(GetCapture(), window);
+    SetCapture(parent);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 100", "perform 100", "end 100", "dirty"}));
+    ReleaseCapture();
+}
+
+TEST_F(PaneTest, ModeButtonTogglesHostPlay) {
+    wintest::click(window, 700, 30);
+    EXPECT_EQ(engine.hostPlay.load(), 1.0);
+    wintest::click(window, 700, 30);
+    EXPECT_EQ(engine.hostPlay.load(), 0.0);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 102", "perform 102", "end 102", "dirty",
+                                                    "begin 102", "perform 102", "end 102", "dirty"}));
+    EXPECT_EQ(sink.values, (std::vector<double>{1.0, 0.0}));
+}
+
+TEST_F(PaneTest, TempoEntryCommitsOnEnterAndFocusLossAndCancelsOnEscape) {
+    wintest::click(window, 430, 30);
+    HWND edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit, pane->entryHandle());
+    EXPECT_EQ(GetFocus(), edit);
+    wchar_t text[32] = {};
+    GetWindowTextW(edit, text, 32);
+    EXPECT_STREQ(text, L"122.00");
+    RECT box{};
+    GetWindowRect(edit, &box);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_EQ(box.left, 424);
+    EXPECT_EQ(box.top, 22);
+    EXPECT_EQ(box.right - box.left, 106);
+    EXPECT_EQ(box.bottom - box.top, 24);
+    EXPECT_EQ(SendMessageW(edit, WM_GETDLGCODE, 0, 0), 0x84);
+    SetWindowTextW(edit, L"120,5");
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(pane->entryHandle(), nullptr);
+    EXPECT_EQ(GetFocus(), window);
+    EXPECT_DOUBLE_EQ(settings().tempo, 120.5);
+    EXPECT_FALSE(settings().syncToHost);
+
+    wintest::click(window, 430, 30);
+    edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"150");
+    SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_DOUBLE_EQ(settings().tempo, 120.5);
+
+    wintest::click(window, 430, 30);
+    edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"99.999");
+    SetFocus(parent);
+    wintest::pump();
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_DOUBLE_EQ(settings().tempo, 100.0);
+
+    wintest::click(window, 430, 30);
+    edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"300.01");
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(pane->statusText(), "Choose 40 to 300 BPM.");
+    EXPECT_DOUBLE_EQ(settings().tempo, 100.0);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
+}
+
+TEST_F(PaneTest, SeedEntryIsClosedByTheNextPress) {
+    wintest::click(window, 300, 160);
+    HWND edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    wchar_t text[32] = {};
+    GetWindowTextW(edit, text, 32);
+    EXPECT_STREQ(text, L"271828");
+    SetWindowTextW(edit, L"42");
+    wintest::send(window, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);  // nothing there, but the entry closes
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(settings().seed, 42u);
+    wintest::pump();  // the late focus-loss notice finds no entry
+    EXPECT_EQ(settings().seed, 42u);
+
+    wintest::click(window, 300, 160);
+    edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"12.5");
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(pane->statusText(), "Use a seed from 1 to 999999.");
+    EXPECT_EQ(settings().seed, 42u);
+}
+
+TEST_F(PaneTest, LockedBarsOnlyExplain) {
+    for (int bar = 0; bar < 4; ++bar) wintest::click(window, 40 + 218 * bar, 200);
+    ASSERT_EQ(settings().barLocks, 0xFu);
+    sink.calls.clear();
+    const tl::Settings before = settings();
+    const std::size_t steps = historySize();
+    wintest::click(window, 800, 620);
+    EXPECT_EQ(pane->statusText(), "Unlock a bar to use VORTEL.");
+    wintest::click(window, 300, 250);
+    EXPECT_EQ(pane->statusText(), "Click the bar header to unlock this bar.");
+    EXPECT_EQ(settings().seed, before.seed);
+    EXPECT_EQ(historySize(), steps);
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(PaneTest, DestroyedFromInsideItsOwnHandler) {
+    sink.onDirty = [this] {
+        destroyPane(pane);
+        EXPECT_FALSE(IsWindow(window));
+        destroyPane(pane);  // a second call does nothing
+        pane = nullptr;
+    };
+    wintest::click(window, 800, 620);  // VORTEL ends with setDirty
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
+}
+
+TEST_F(PaneTest, DestroyedWhileTheOpenDialogIsUp) {
+    chooser = [this](HWND owner) {
+        EXPECT_EQ(owner, window);
+        destroyPane(pane);
+        pane = nullptr;
+        return std::wstring(L"C:\\no-such-sample.wav");
+    };
+    wintest::click(window, 100, 80);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(sink.calls.empty()) << "a closing editor loads nothing";
+}
+
+TEST_F(PaneTest, ClosingStopsPreviewAndEndsTheSliderGesture) {
+    wintest::click(window, 850, 30);
+    EXPECT_EQ(engine.preview.load(), 1);
+    wintest::send(window, WM_LBUTTONDOWN, 400, 570, MK_LBUTTON);
+    closePane();
+    EXPECT_EQ(engine.preview.load(), 0);
+    ASSERT_FALSE(sink.calls.empty());
+    EXPECT_EQ(sink.calls.back(), "end 100");
+    EXPECT_EQ(sink.calls.front(), "begin 100");
+}
+
+TEST_F(PaneTest, RepaintsOnlyWhatChanged) {
+    engine.playhead.store(-1.0f);
+    settle();
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "nothing changed, nothing to repaint";
+    engine.playhead.store(0.3f);
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{34, 211, 910, 302}));
+    ValidateRect(window, nullptr);
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    engine.mix.store(0.25);
+    engine.playhead.store(0.4f);
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+}
+
+TEST_F(PaneTest, StatusExpiresAfter3300Milliseconds) {
+    settle();
+    pane->setStatus("first");
+    testNow += 1000;
+    pane->setStatus("second");
+    ValidateRect(window, nullptr);
+    testNow += 3300;
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_EQ(pane->statusText(), "second");
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    testNow += 1;
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_EQ(pane->statusText(), "");
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+}
+
+TEST_F(PaneTest, CursorsFollowTheHover) {
+    const struct {
+        int x, y;
+        LPCWSTR cursor;
+    } cases[] = {
+        {100, 400, IDC_SIZENS}, {24 + 113 + 5, 340 + 10, IDC_HAND}, {800, 620, IDC_HAND}, {5, 5, IDC_ARROW}};
+    for (const auto& c : cases) {
+        wintest::send(window, WM_MOUSEMOVE, c.x, c.y);
+        EXPECT_EQ(SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+                  1);
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.x << ", " << c.y;
+    }
+    wintest::send(window, WM_MOUSEMOVE, 800, 620);
+    EXPECT_EQ(pane->hover(), control::vortel);
+    SendMessageW(window, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(pane->hover(), control::none);
+}
+
+TEST_F(PaneTest, LoadsTheSampleChosenInTheDialog) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "morv-pane-sample.wav";
+    const fixture::Bytes bytes = fixture::wavFile({}, fixture::sineInts(24000, 1, 48000.0, 16, false));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    chooser = [&](HWND) { return std::wstring(); };
+    wintest::click(window, 100, 80);
+    EXPECT_TRUE(sink.calls.empty()) << "cancelled";
+    chooser = [&](HWND) { return file.wstring(); };
+    wintest::click(window, 100, 80);
+    EXPECT_EQ(pane->statusText(), "Sample loaded. Click Preview to listen.");
+    EXPECT_EQ(tl::viewSnapshot(engine).source->name, "morv-pane-sample.wav");
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+    std::filesystem::remove(file);
+    wintest::click(window, 100, 80);
+    EXPECT_EQ(pane->statusText(), "Cannot read the sample. Try a downloaded file on this PC.");
+    EXPECT_EQ(sink.calls.size(), 1u);
+}
+
+TEST_F(PaneTest, AnEscapingExceptionIsShownAndTheEditorGoesOn) {
+    chooser = [](HWND) -> std::wstring { throw std::bad_alloc(); };
+    wintest::click(window, 100, 80);
+    EXPECT_EQ(pane->statusText(), "Could not complete the edit. Try a smaller sample.");
+    wintest::click(window, 800, 620);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+}
+
+TEST_F(PaneTest, SurvivesItsParentBeingDestroyedFirst) {
+    wintest::click(window, 850, 30);
+    DestroyWindow(parent);
+    parent = nullptr;
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(engine.preview.load(), 0);
+    closePane();
+}
+
+class StandalonePaneTest : public PaneTest {
+  protected:
+    StandalonePaneTest() { withSink = false; }
+};
+
+TEST_F(StandalonePaneTest, AcceptsShellDropsAndShowsNoDropMessage) {
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_EQ(GetPropW(window, dropReadyProperty), nullptr);
+    EXPECT_EQ(pane->statusText(), "");
+    wintest::click(window, 700, 30);  // the Standalone tempo box
+    EXPECT_NE(GetDlgItem(window, 0x37), nullptr);
+    SendMessageW(GetDlgItem(window, 0x37), WM_KEYDOWN, VK_ESCAPE, 0);
+    wintest::click(window, 560, 30);  // no Sync button
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(engine.hostPlay.load(), 0.0);
+}
+
+}  // namespace
