@@ -48,6 +48,28 @@ BOOL shellFails(SHELLEXECUTEINFOW*) {
     return FALSE;
 }
 
+// What the dialog asked of the shell, passed on to the real call.
+struct ShellRequest {
+    std::wstring verb, file, parameters, status;
+    HWND owner = nullptr;
+    ULONG mask = 0;
+    int show = -1;
+};
+ShellRequest lastRequest;
+
+BOOL recordShellCall(SHELLEXECUTEINFOW* info) {
+    lastRequest.verb = info->lpVerb != nullptr ? info->lpVerb : L"";
+    lastRequest.file = info->lpFile != nullptr ? info->lpFile : L"";
+    lastRequest.parameters = info->lpParameters != nullptr ? info->lpParameters : L"";
+    lastRequest.owner = info->hwnd;
+    lastRequest.mask = info->fMask;
+    lastRequest.show = info->nShow;
+    wchar_t status[128] = {};
+    GetDlgItemTextW(info->hwnd, repair::statusId, status, 128);
+    lastRequest.status = status;
+    return ShellExecuteExW(info);
+}
+
 // The index of `line` in `lines`, or -1.
 int indexOf(const Lines& lines, const std::wstring& line) {
     const auto at = std::find(lines.begin(), lines.end(), line);
@@ -429,6 +451,8 @@ TEST_F(SetupDialogTest, FailingShellCallsChangeNothing) {
 
 TEST_F(SetupDialogTest, InstallAndTestOnAFreshAccountInstallsBothAndBacksUpTheOldUserCopy) {
     buildOldUserCopy();
+    lastRequest = {};
+    repair::shellExecute = recordShellCall;
     DialogRun dialog;
     EXPECT_EQ(dialog.logLines(), scanLines(L"absent", L"matching MORV instrument found"));
     dialog.click(repair::mainButtonId);
@@ -458,6 +482,16 @@ TEST_F(SetupDialogTest, InstallAndTestOnAFreshAccountInstallsBothAndBacksUpTheOl
     EXPECT_EQ(dialogtest::entries(repair::parentOf(shared.root) + L"\\MORV").size(), 0u);
     EXPECT_TRUE(dialogtest::exists(repair::shortcutPath()));
     EXPECT_EQ(dialogtest::runningChildren(), 0);
+
+    wchar_t own[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    EXPECT_EQ(lastRequest.verb, L"runas");
+    EXPECT_EQ(lastRequest.file, own);
+    EXPECT_EQ(lastRequest.parameters, L"--install-shared");
+    EXPECT_EQ(lastRequest.owner, dialog.window);
+    EXPECT_EQ(lastRequest.mask, ULONG{SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI});
+    EXPECT_EQ(lastRequest.show, SW_SHOWNORMAL);
+    EXPECT_EQ(lastRequest.status, L"Installing for all users");
 }
 
 TEST_F(SetupDialogTest, InstallAndTestOverAnOldSharedBuildKeepsItsBackup) {

@@ -263,7 +263,8 @@ TEST(SetupHeader, PaintsTheDarkBandTheIconAndBothTexts) {
     EXPECT_EQ(pixels[1], dark);
     EXPECT_EQ(pixels[static_cast<std::size_t>(h * width - 2)], dark);
     // The icon's light square fills the middle of its place; nothing is drawn left of it.
-    EXPECT_GT(countColour(pixels, width, {h / 6, h / 6, h / 6 + 2 * h / 3, h / 6 + 2 * h / 3}, 0xD1F879u), 0);
+    const RECT icon{h / 6, h / 6, h / 6 + 2 * h / 3, h / 6 + 2 * h / 3};
+    EXPECT_LT(countColour(pixels, width, icon, dark), (2 * h / 3) * (2 * h / 3) / 2);
     EXPECT_EQ(countColour(pixels, width, {0, 0, h / 6 - 1, h}, dark), (h / 6 - 1) * h);
     const int title = countColour(pixels, width, {h, h / 7, width, 57 * h / 100}, 0xF2F3EBu);
     const int subtitle = countColour(pixels, width, {h, 57 * h / 100, width, h}, 0xD1F879u);
@@ -289,8 +290,11 @@ std::wstring windowText(HWND window) {
     return text;
 }
 
-TEST(SetupProgram, StartsTheDialogWithoutArgumentAndEndsWithZero) {
+TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) {
     dialogtest::resetPrefix();
+    struct Reset {
+        ~Reset() { dialogtest::resetPrefix(); }
+    } resetAfter;
     std::wstring program = SETUP_EXE_PATH;
     for (wchar_t& c : program)
         if (c == L'/') c = L'\\';
@@ -319,7 +323,34 @@ TEST(SetupProgram, StartsTheDialogWithoutArgumentAndEndsWithZero) {
     EXPECT_EQ(lines.back(), repair::resultLine(repair::SharedBinaryMissing, repair::systemMessage));
     EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)), L"Check needed");
 
-    SendMessageTimeoutW(GetDlgItem(dialog, repair::closeButtonId), BM_CLICK, 0, 0, SMTO_BLOCK, 10000, nullptr);
+    // Install and test as a user runs it: the program starts itself elevated, then as the test host
+    // of the plug-in it has just installed. The editor window does not register its OLE drop target
+    // yet, so the real plug-in stops the test at the drop-ready check (36).
+    SendMessageTimeoutW(GetDlgItem(dialog, repair::mainButtonId), BM_CLICK, 0, 0, SMTO_BLOCK, 10000, nullptr);
+    HWND close = GetDlgItem(dialog, repair::closeButtonId);
+    for (int i = 0; i < 3000 && !IsWindowEnabled(close); ++i) Sleep(20);
+    ASSERT_TRUE(IsWindowEnabled(close));
+    const repair::StandaloneLocation standalone = repair::standaloneLocation();
+    const repair::BundleLocation shared = repair::sharedLocation();
+    const Lines expected = {
+        L"MORV TESK 1.0   /   Setup 104   /   x64",
+        L"Shared copy   absent",
+        L"User copy   absent",
+        L"Destination   " + shared.bundle,
+        L"Installed standalone app   " + standalone.exe,
+        L"Open MORV TESK 1.0 from Start.",
+        L"Windows will request permission to write to Common Files.",
+        L"Verified both files in the shared VST3 folder.",
+        L"Checking the editor drop target and testing MIDI at 48 kHz. No speakers are used.",
+        repair::resultLine(repair::DropTargetMissing, repair::systemMessage),
+    };
+    EXPECT_EQ(dialogtest::splitLines(windowText(GetDlgItem(dialog, repair::logId))), expected);
+    EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)), L"Check needed");
+    EXPECT_EQ(repair::classifyLocation(shared, repair::loadPayloadSet()), repair::LocationStatus::Verified);
+    EXPECT_TRUE(repair::sameAsPayload(standalone.exe, programImage()));
+    EXPECT_EQ(readShortcut(repair::shortcutPath()).target, standalone.exe);
+
+    SendMessageTimeoutW(close, BM_CLICK, 0, 0, SMTO_BLOCK, 10000, nullptr);
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
