@@ -41,7 +41,8 @@ void setStatus(const SetupDialog& dialog, const wchar_t* text) {
 // The state of the check boxes and the main button for a known standalone location.
 void applyControls(SetupDialog& dialog, bool standaloneFree) {
     if (!standaloneFree) CheckDlgButton(dialog.window, standaloneBoxId, BST_UNCHECKED);
-    SetDlgItemTextW(dialog.window, standaloneBoxId, standaloneFree ? standaloneFreeText : standaloneTakenText);
+    SetDlgItemTextW(dialog.window, standaloneBoxId,
+                    standaloneFree ? standaloneFreeText : standaloneTakenText);
     EnableWindow(control(dialog, standaloneBoxId), standaloneFree);
     const bool shared = checked(dialog, sharedBoxId);
     HWND button = control(dialog, mainButtonId);
@@ -51,7 +52,8 @@ void applyControls(SetupDialog& dialog, bool standaloneFree) {
 }
 
 void enableTaskControls(SetupDialog& dialog, bool enable) {
-    for (int id : {int{sharedBoxId}, int{standaloneBoxId}, int{mainButtonId}, int{checkButtonId}, int{closeButtonId}})
+    for (int id :
+         {int{sharedBoxId}, int{standaloneBoxId}, int{mainButtonId}, int{checkButtonId}, int{closeButtonId}})
         EnableWindow(control(dialog, id), enable);
     EnableMenuItem(GetSystemMenu(dialog.window, FALSE), SC_CLOSE,
                    MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
@@ -124,7 +126,8 @@ bool childResult(SetupDialog& dialog, std::int32_t& result) {
         result = ChildNotStarted;
         return true;
     }
-    if (dialog.mode != ChildMode::Testing || GetTickCount64() - dialog.childStart < testTimeLimitMs) return false;
+    if (dialog.mode != ChildMode::Testing || GetTickCount64() - dialog.childStart < testTimeLimitMs)
+        return false;
     TerminateProcess(dialog.child, TestTimedOut);
     result = TestTimedOut;
     return true;
@@ -143,25 +146,30 @@ bool settleUserCopy(SetupDialog& dialog) {
         return copy.outcome == UserCopyOutcome::Kept;
     }
     if (pathKind(userLocation().bundle) != PathKind::Missing)
-        appendLog(dialog, L"Check only did not change the user copy. Install and test can back up a matching old copy.");
+        appendLog(
+            dialog,
+            L"Check only did not change the user copy. Install and test can back up a matching old copy.");
     return false;
 }
 
 void finishPassedTest(SetupDialog& dialog) {
     requireSharedVerified();
-    appendLog(dialog, L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.");
+    appendLog(dialog,
+              L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.");
     const bool extraCopy = settleUserCopy(dialog);
     setBusy(dialog, false);
     if (extraCopy) {
         appendLog(dialog,
-                  L"An extra per-user copy remains. Check %LOCALAPPDATA%\\Programs\\Common\\VST3 before rescanning.");
+                  L"An extra per-user copy remains. Check %LOCALAPPDATA%\\Programs\\Common\\VST3 before "
+                  L"rescanning.");
         setStatus(dialog, L"Shared copy passed. Review the user copy.");
     } else {
         setStatus(dialog, L"Passed   /   Rescan instruments in your DAW");
     }
-    appendLog(dialog,
-              L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
-              L"sample panel.");
+    appendLog(
+        dialog,
+        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
+        L"sample panel.");
 }
 
 void startSharedWork(SetupDialog& dialog, bool install) {
@@ -177,8 +185,10 @@ void startSharedWork(SetupDialog& dialog, bool install) {
             if (!install) throw Failure{EarlierBuildFound, {}};
             appendLog(dialog, L"Backup location   " + parentOf(shared.root) + L"\\MORV\\VST3 Backups");
             return startChild(dialog, ChildMode::Installing);
-        case LocationStatus::Verified: return startChild(dialog, ChildMode::Testing);
-        default: throw Failure{ForeignAtDestination, {}};
+        case LocationStatus::Verified:
+            return startChild(dialog, ChildMode::Testing);
+        default:
+            throw Failure{ForeignAtDestination, {}};
     }
 }
 
@@ -207,13 +217,24 @@ void closeRequest(SetupDialog& dialog) {
 
 bool handleCommand(SetupDialog& dialog, int id) {
     switch (id) {
-        case mainButtonId: runTask(dialog, true); return true;
-        case checkButtonId: runTask(dialog, false); return true;
-        case copyButtonId: copyDetails(dialog); return true;
+        case mainButtonId:
+            runTask(dialog, true);
+            return true;
+        case checkButtonId:
+            runTask(dialog, false);
+            return true;
+        case copyButtonId:
+            copyDetails(dialog);
+            return true;
         case sharedBoxId:
-        case standaloneBoxId: updateControls(dialog); return true;
-        case closeButtonId: closeRequest(dialog); return true;
-        default: return false;
+        case standaloneBoxId:
+            updateControls(dialog);
+            return true;
+        case closeButtonId:
+            closeRequest(dialog);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -244,12 +265,15 @@ INT_PTR handle(SetupDialog& dialog, UINT message, WPARAM wParam, LPARAM lParam) 
                 pollChild(dialog);
                 handled = true;
                 return;
-            case WM_COMMAND: handled = handleCommand(dialog, LOWORD(wParam)); return;
+            case WM_COMMAND:
+                handled = handleCommand(dialog, LOWORD(wParam));
+                return;
             case WM_CLOSE:
                 closeRequest(dialog);
                 handled = true;
                 return;
-            default: return;
+            default:
+                return;
         }
     });
     return handled ? TRUE : FALSE;
@@ -274,8 +298,8 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 bool runSetupDialog(SetupDialog& dialog) {
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialogTemplateId), nullptr, dialogProcedure,
-                           reinterpret_cast<LPARAM>(&dialog)) != -1;
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialogTemplateId), nullptr,
+                           dialogProcedure, reinterpret_cast<LPARAM>(&dialog)) != -1;
 }
 
 void appendLog(SetupDialog& dialog, const std::wstring& line) {

@@ -31,7 +31,8 @@ bool placeFree(const StandaloneLocation& location) {
 }
 
 void removeCreated(const std::vector<std::wstring>& created) {
-    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) RemoveDirectoryW(folder->c_str());
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder)
+        RemoveDirectoryW(folder->c_str());
 }
 
 void writeProgram(const StandaloneLocation& location, const Payload& payload) {

@@ -41,7 +41,8 @@ bool waitUntil(DWORD timeoutMs, Condition condition) {
 std::atomic<int> lastShield{-1};
 
 void writeBytes(const std::wstring& path, const void* bytes, std::size_t size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a fixture file");
     DWORD written = 0;
     const BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
@@ -54,7 +55,8 @@ void writePayload(const std::wstring& path, const repair::Payload& payload) {
 }
 
 std::string readBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
     std::string bytes;
     char chunk[65536];
@@ -121,7 +123,8 @@ int runningChildren() {
     const std::wstring ownName = ownPath.substr(ownPath.find_last_of(L'\\') + 1);
     int count = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (entry.th32ParentProcessID == GetCurrentProcessId() && entry.th32ProcessID != GetCurrentProcessId() &&
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            entry.th32ProcessID != GetCurrentProcessId() &&
             CompareStringOrdinal(entry.szExeFile, -1, ownName.c_str(), -1, TRUE) == CSTR_EQUAL)
             ++count;
     CloseHandle(snapshot);
@@ -197,7 +200,8 @@ void DialogRun::click(int id) const {
 }
 
 bool DialogRun::waitIdle(DWORD timeoutMs) const {
-    return waitUntil(timeoutMs, [this] { return ended_ || (enabled(repair::closeButtonId) && !closeItemGreyed()); });
+    return waitUntil(timeoutMs,
+                     [this] { return ended_ || (enabled(repair::closeButtonId) && !closeItemGreyed()); });
 }
 
 bool DialogRun::waitEnded(DWORD timeoutMs) {

@@ -21,9 +21,11 @@ namespace {
 using dialogtest::DialogRun;
 using Lines = std::vector<std::wstring>;
 
-const std::wstring passLine = L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.";
+const std::wstring passLine =
+    L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.";
 const std::wstring hostHintLine =
-    L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the sample panel.";
+    L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
+    L"sample panel.";
 const std::wstring verifiedLine = L"Verified both files in the shared VST3 folder.";
 const std::wstring permissionLine = L"Windows will request permission to write to Common Files.";
 const std::wstring testingLine =
@@ -182,10 +184,10 @@ std::vector<TemplateItem> templateItems() {
     dword();  // extended style
     const DWORD style = dword();
     const int count = word();
-    at += 8;          // position and size
-    nameOrNumber();   // menu
-    nameOrNumber();   // class
-    nameOrNumber();   // caption
+    at += 8;         // position and size
+    nameOrNumber();  // menu
+    nameOrNumber();  // class
+    nameOrNumber();  // caption
     if ((style & DS_SETFONT) != 0) {
         at += 6;  // point size, weight, italic, character set
         nameOrNumber();
@@ -228,14 +230,23 @@ TEST_F(SetupDialogTest, TemplateHoldsTheControlsAtTheirPlaces) {
     const ControlSpec controls[] = {
         {400, L"Static", L"", {0, 0, 382, 48}, SS_OWNERDRAW},
         {410, L"Button", L"VST3 instrument for all users", {14, 59, 350, 12}, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {402, L"Static", shared.root.c_str(), {27, 73, 340, 13}, SS_LEFT | SS_PATHELLIPSIS | SS_NOPREFIX | WS_GROUP},
+        {402,
+         L"Static",
+         shared.root.c_str(),
+         {27, 73, 340, 13},
+         SS_LEFT | SS_PATHELLIPSIS | SS_NOPREFIX | WS_GROUP},
         {411, L"Button", L"Standalone app for this account", {14, 92, 350, 12}, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {403, L"Static",
+        {403,
+         L"Static",
          L"Close all DAWs. Setup backs up the previous MORV VST3 and updates sample drag and drop. Existing "
          L"standalone apps stay in place.",
-         {14, 115, 354, 35}, WS_GROUP},
+         {14, 115, 354, 35},
+         WS_GROUP},
         {404, L"Static", L"Details", {14, 152, 352, 12}, WS_GROUP},
-        {405, L"Edit", nullptr, {14, 167, 354, 104},
+        {405,
+         L"Edit",
+         nullptr,
+         {14, 167, 354, 104},
          ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
         {406, L"Button", L"Copy &details", {14, 280, 69, 21}, BS_PUSHBUTTON | WS_TABSTOP},
         {407, L"Button", L"&Check only", {89, 280, 70, 21}, BS_PUSHBUTTON | WS_TABSTOP},
@@ -332,7 +343,8 @@ TEST_F(SetupDialogTest, TakenStandaloneLocationLeavesTheBoxOffAndDisabled) {
         DialogRun dialog;
         EXPECT_FALSE(dialog.isChecked(repair::standaloneBoxId));
         EXPECT_FALSE(dialog.enabled(repair::standaloneBoxId));
-        EXPECT_EQ(dialog.text(repair::standaloneBoxId), L"Standalone app   /   Existing location left unchanged");
+        EXPECT_EQ(dialog.text(repair::standaloneBoxId),
+                  L"Standalone app   /   Existing location left unchanged");
         dialog.click(repair::sharedBoxId);
         EXPECT_FALSE(dialog.enabled(repair::mainButtonId));
     }
@@ -344,7 +356,8 @@ TEST_F(SetupDialogTest, InstallAppAloneInstallsTheStandaloneOnly) {
     dialog.click(repair::mainButtonId);
     ASSERT_TRUE(dialog.waitIdle());
     EXPECT_EQ(dialog.text(repair::statusId), L"Standalone installation complete");
-    EXPECT_EQ(dialog.logLines(), (Lines{L"Installed standalone app   " + standalone.exe, L"Open MORV TESK 1.0 from Start."}));
+    EXPECT_EQ(dialog.logLines(),
+              (Lines{L"Installed standalone app   " + standalone.exe, L"Open MORV TESK 1.0 from Start."}));
     EXPECT_EQ(dialogtest::readBytes(standalone.exe).size(), standaloneProgram().size);
     EXPECT_FALSE(dialogtest::exists(shared.root));
     // Now the place is taken: the box turns off and the main button with it.
@@ -393,7 +406,8 @@ TEST_F(SetupDialogTest, CheckOnlyReportsMissingAndEarlierBundlesWithoutChanges) 
         const wchar_t* sharedText;
     } cases[] = {
         {"no bundle", false, repair::SharedBinaryMissing, L"absent"},
-        {"build 102 bundle", true, repair::EarlierBuildFound, L"Build 102/103 found. Ready for the sample drop update."},
+        {"build 102 bundle", true, repair::EarlierBuildFound,
+         L"Build 102/103 found. Ready for the sample drop update."},
     };
     for (const auto& check : cases) {
         SCOPED_TRACE(check.name);
@@ -477,8 +491,8 @@ TEST_F(SetupDialogTest, InstallAndTestOnAFreshAccountInstallsBothAndBacksUpTheOl
     const Lines moved = dialogtest::entries(backups);
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(L"Backup   " + backups + L"\\" + moved[0], lines[expected.size()]);
-    EXPECT_TRUE(repair::sameAsPayload(backups + L"\\" + moved[0] + L"\\Contents\\x86_64-win\\MORV TESK 1.0.vst3",
-                                      payloads.previousModule));
+    EXPECT_TRUE(repair::sameAsPayload(
+        backups + L"\\" + moved[0] + L"\\Contents\\x86_64-win\\MORV TESK 1.0.vst3", payloads.previousModule));
     EXPECT_EQ(dialogtest::entries(repair::parentOf(shared.root) + L"\\MORV").size(), 0u);
     EXPECT_TRUE(dialogtest::exists(repair::shortcutPath()));
     EXPECT_EQ(dialogtest::runningChildren(), 0);
@@ -508,7 +522,8 @@ TEST_F(SetupDialogTest, InstallAndTestOverAnOldSharedBuildKeepsItsBackup) {
     EXPECT_EQ(dialog.logLines(), expected);
     EXPECT_EQ(dialog.text(repair::statusId), passedStatus);
     EXPECT_EQ(sharedStatus(), repair::LocationStatus::Verified);
-    EXPECT_TRUE(repair::sameAsPayload(backups + L"\\MORV TESK 1.0 - Before 104 - 1.bak", payloads.previousModule));
+    EXPECT_TRUE(
+        repair::sameAsPayload(backups + L"\\MORV TESK 1.0 - Before 104 - 1.bak", payloads.previousModule));
 }
 
 TEST_F(SetupDialogTest, CheckOnlyPassLeavesTheUserCopyAlone) {
@@ -520,7 +535,8 @@ TEST_F(SetupDialogTest, CheckOnlyPassLeavesTheUserCopyAlone) {
     Lines expected = scanLines(L"binary and scan metadata verified", L"matching MORV instrument found");
     for (const std::wstring& line :
          {testingLine, passLine,
-          std::wstring(L"Check only did not change the user copy. Install and test can back up a matching old copy."),
+          std::wstring(
+              L"Check only did not change the user copy. Install and test can back up a matching old copy."),
           hostHintLine})
         expected.push_back(line);
     EXPECT_EQ(dialog.logLines(), expected);
@@ -540,8 +556,9 @@ TEST_F(SetupDialogTest, UserCopyThatCannotBeMovedRemainsAndIsReported) {
     const Lines lines = dialog.logLines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], passLine);
-    EXPECT_EQ(lines[lines.size() - 2],
-              L"An extra per-user copy remains. Check %LOCALAPPDATA%\\Programs\\Common\\VST3 before rescanning.");
+    EXPECT_EQ(
+        lines[lines.size() - 2],
+        L"An extra per-user copy remains. Check %LOCALAPPDATA%\\Programs\\Common\\VST3 before rescanning.");
     EXPECT_EQ(lines.back(), hostHintLine);
     EXPECT_EQ(dialog.text(repair::statusId), L"Shared copy passed. Review the user copy.");
     EXPECT_TRUE(dialogtest::exists(user.metadata));
@@ -607,8 +624,12 @@ TEST_F(SetupDialogTest, ExitCodesOfTheTestChildBecomeResultLines) {
         EXPECT_EQ(log.substr(log.size() - ending.size()), ending);
         EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
     }
-    EXPECT_EQ(resultOf(65538).rfind(L"Result 0x00010002   Windows could not load the VST3. Windows error 2. ", 0), 0u);
-    EXPECT_EQ(resultOf(static_cast<std::int32_t>(0xC0000005u)).rfind(L"Result 0xC0000005   The test or setup", 0), 0u);
+    EXPECT_EQ(
+        resultOf(65538).rfind(L"Result 0x00010002   Windows could not load the VST3. Windows error 2. ", 0),
+        0u);
+    EXPECT_EQ(
+        resultOf(static_cast<std::int32_t>(0xC0000005u)).rfind(L"Result 0xC0000005   The test or setup", 0),
+        0u);
 }
 
 TEST_F(SetupDialogTest, CopyDetailsPutsExactlyTheLogOnTheClipboard) {

@@ -84,7 +84,8 @@ TEST_F(StandaloneInstallTest, FreshAccountGetsTheProgramAndItsShortcut) {
     EXPECT_EQ(location.programs, local + L"\\Programs");
     EXPECT_EQ(location.exe, local + L"\\Programs\\MORV\\MORV TESK 1.0\\MORV TESK 1.0.exe");
     ASSERT_TRUE(repair::standaloneLocationFree());
-    EXPECT_EQ(install(), (Lines{L"Installed standalone app   " + location.exe, L"Open MORV TESK 1.0 from Start."}));
+    EXPECT_EQ(install(),
+              (Lines{L"Installed standalone app   " + location.exe, L"Open MORV TESK 1.0 from Start."}));
     EXPECT_TRUE(repair::sameAsPayload(location.exe, programImage()));
     EXPECT_EQ(dialogtest::entries(location.app), (Lines{L"MORV TESK 1.0.exe"}));
     EXPECT_EQ(shortcuts(), (Lines{L"MORV TESK 1.0.lnk"}));
@@ -108,7 +109,8 @@ TEST_F(StandaloneInstallTest, TakenPlacesAreLeftAlone) {
         {"program already there", location.app, location.exe},
         {"file named MORV", location.programs, location.maker},
         {"file named like the app folder", location.maker, location.app},
-        {"program for all users", repair::parentOf(repair::allUsersStandalonePath()), repair::allUsersStandalonePath()},
+        {"program for all users", repair::parentOf(repair::allUsersStandalonePath()),
+         repair::allUsersStandalonePath()},
     };
     for (const auto& taken : cases) {
         SCOPED_TRACE(taken.name);
@@ -162,33 +164,39 @@ TEST_F(StandaloneInstallTest, FailedWriteLeavesNoProgramAndNoNewFolder) {
         int call;
         repair::FileSystem calls;
     } cases[] = {
-        {"app folder not created", 1,
+        {"app folder not created",
+         1,
          {[](const wchar_t* path) -> BOOL {
               if (std::wstring(path).find(L"MORV TESK 1.0") != std::wstring::npos && nthCall()) return FALSE;
               return repair::windowsFileSystem().createDirectory(path);
           },
           real.createFile, real.writeFile, real.flushFile, real.readFile, real.moveFile}},
-        {"temporary file not created", 1,
+        {"temporary file not created",
+         1,
          {real.createDirectory,
           [](const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) -> HANDLE {
               if ((access & GENERIC_WRITE) != 0 && nthCall()) return INVALID_HANDLE_VALUE;
               return repair::windowsFileSystem().createFile(path, access, share, disposition, flags);
           },
           real.writeFile, real.flushFile, real.readFile, real.moveFile}},
-        {"disk full while writing", 1,
+        {"disk full while writing",
+         1,
          {real.createDirectory, real.createFile,
           [](HANDLE, const void*, DWORD, DWORD*) -> BOOL {
               SetLastError(ERROR_DISK_FULL);
               return FALSE;
           },
           real.flushFile, real.readFile, real.moveFile}},
-        {"flush fails", 1,
-         {real.createDirectory, real.createFile, real.writeFile, [](HANDLE) -> BOOL { return FALSE; }, real.readFile,
-          real.moveFile}},
-        {"move refused", 1,
+        {"flush fails",
+         1,
+         {real.createDirectory, real.createFile, real.writeFile, [](HANDLE) -> BOOL { return FALSE; },
+          real.readFile, real.moveFile}},
+        {"move refused",
+         1,
          {real.createDirectory, real.createFile, real.writeFile, real.flushFile, real.readFile,
           [](const wchar_t*, const wchar_t*) -> BOOL { return FALSE; }}},
-        {"written program unreadable at the final check", 2,
+        {"written program unreadable at the final check",
+         2,
          {real.createDirectory,
           [](const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) -> HANDLE {
               if ((access & GENERIC_WRITE) == 0 && nthCall()) return INVALID_HANDLE_VALUE;
@@ -302,8 +310,8 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
     CloseHandle(process.hThread);
     std::pair<DWORD, HWND> found{process.dwProcessId, nullptr};
     for (int i = 0; i < 500 && found.second == nullptr; ++i) {
@@ -316,7 +324,8 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)), L"Details");
     EXPECT_EQ(windowText(GetDlgItem(dialog, repair::sharedPathId)), repair::sharedLocation().root);
 
-    SendMessageTimeoutW(GetDlgItem(dialog, repair::checkButtonId), BM_CLICK, 0, 0, SMTO_BLOCK, 10000, nullptr);
+    SendMessageTimeoutW(GetDlgItem(dialog, repair::checkButtonId), BM_CLICK, 0, 0, SMTO_BLOCK, 10000,
+                        nullptr);
     const Lines lines = dialogtest::splitLines(windowText(GetDlgItem(dialog, repair::logId)));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), L"MORV TESK 1.0   /   Setup 104   /   x64");
