@@ -110,6 +110,7 @@ class SetupDialogTest : public ::testing::Test {
     }
     void TearDown() override {
         repair::shellExecute = ShellExecuteExW;
+        repair::knownFolderQuery = SHGetKnownFolderPath;
         repair::testTimeLimitMs = 30000;
         SetEnvironmentVariableW(L"MORV_TEST_PROBE", nullptr);
         dialogtest::resetPrefix();
@@ -398,31 +399,46 @@ TEST_F(SetupDialogTest, FailingStandaloneWriteStopsTheTaskWith60AndThePath) {
     EXPECT_TRUE(dialog.enabled(repair::standaloneBoxId));
 }
 
-TEST_F(SetupDialogTest, CheckOnlyReportsMissingAndEarlierBundlesWithoutChanges) {
+enum class SharedFixture { None, OldBuild, ContentsOnly, FileAsBundle };
+
+TEST_F(SetupDialogTest, SharedCopiesThatCannotBeTestedStopWithTheirResultWithoutChanges) {
     const struct {
         const char* name;
-        bool oldBundle;
+        SharedFixture fixture;
+        bool install;
         std::int32_t kind;
         const wchar_t* sharedText;
     } cases[] = {
-        {"no bundle", false, repair::SharedBinaryMissing, L"absent"},
-        {"build 102 bundle", true, repair::EarlierBuildFound,
+        {"check only, no bundle", SharedFixture::None, false, repair::SharedBinaryMissing, L"absent"},
+        {"check only, build 102 bundle", SharedFixture::OldBuild, false, repair::EarlierBuildFound,
          L"Build 102/103 found. Ready for the sample drop update."},
+        {"check only, empty Contents", SharedFixture::ContentsOnly, false, repair::SharedFolderMismatch,
+         L"incomplete or missing the scan metadata"},
+        {"check only, file in place of the bundle", SharedFixture::FileAsBundle, false,
+         repair::ForeignAtDestination, L"another file or version is present"},
+        {"install, file in place of the bundle", SharedFixture::FileAsBundle, true,
+         repair::ForeignAtDestination, L"another file or version is present"},
     };
     for (const auto& check : cases) {
         SCOPED_TRACE(check.name);
         dialogtest::resetPrefix();
-        if (check.oldBundle) buildBundle(shared, payloads.previousModule, nullptr);
+        if (check.fixture == SharedFixture::OldBuild) buildBundle(shared, payloads.previousModule, nullptr);
+        if (check.fixture == SharedFixture::ContentsOnly) dialogtest::makeFolders(shared.contents);
+        if (check.fixture == SharedFixture::FileAsBundle) {
+            dialogtest::makeFolders(shared.root);
+            dialogtest::writeBytes(shared.bundle, "x", 1);
+        }
         const repair::LocationStatus before = sharedStatus();
         DialogRun dialog;
-        dialog.click(repair::checkButtonId);
+        dialog.click(repair::standaloneBoxId);
+        dialog.click(check.install ? repair::mainButtonId : repair::checkButtonId);
         ASSERT_TRUE(dialog.waitIdle());
         Lines expected = scanLines(check.sharedText, L"absent");
         expected.push_back(resultOf(check.kind));
         EXPECT_EQ(dialog.logLines(), expected);
         EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
         EXPECT_EQ(sharedStatus(), before);
-        EXPECT_EQ(dialogtest::exists(shared.root), check.oldBundle);
+        EXPECT_EQ(dialogtest::exists(shared.root), check.fixture != SharedFixture::None);
         EXPECT_FALSE(dialogtest::exists(shared.resources));
         EXPECT_FALSE(dialogtest::exists(repair::parentOf(shared.root) + L"\\MORV"));
         EXPECT_FALSE(dialogtest::exists(standalone.maker));
@@ -567,6 +583,7 @@ TEST_F(SetupDialogTest, UserCopyThatCannotBeMovedRemainsAndIsReported) {
 
 TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile) {
     buildVerifiedShared();
+    EXPECT_EQ(repair::testTimeLimitMs, 30000u);
     repair::testTimeLimitMs = 1500;
     SetEnvironmentVariableW(L"MORV_TEST_PROBE", L"hang");
     DialogRun dialog;
@@ -645,6 +662,37 @@ TEST_F(SetupDialogTest, CopyDetailsPutsExactlyTheLogOnTheClipboard) {
     EXPECT_EQ(clipboardText(), text);
     EXPECT_EQ(dialog.text(repair::logId), text);
     EXPECT_EQ(dialog.focus(), dialog.control(repair::logId));
+}
+
+HRESULT noLocalAppData(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {
+    if (IsEqualGUID(id, FOLDERID_LocalAppData)) {
+        *path = nullptr;
+        return E_FAIL;
+    }
+    return SHGetKnownFolderPath(id, flags, token, path);
+}
+
+TEST_F(SetupDialogTest, UnresolvableStandaloneFolderNeverHidesTheResult) {
+    DialogRun dialog;
+    repair::knownFolderQuery = noLocalAppData;
+    dialog.click(repair::checkButtonId);
+    ASSERT_TRUE(dialog.waitIdle());
+    Lines expected = scanLines(L"absent", L"absent");
+    expected[2] = L"User copy   Could not check this location. No automatic changes if unreadable.";
+    expected.push_back(resultOf(repair::SharedBinaryMissing));
+    EXPECT_EQ(dialog.logLines(), expected);
+    // Leaving the busy state could not check the standalone place: its box just stays off.
+    EXPECT_FALSE(dialog.isChecked(repair::standaloneBoxId));
+    EXPECT_FALSE(dialog.enabled(repair::standaloneBoxId));
+    EXPECT_TRUE(dialog.enabled(repair::closeButtonId));
+
+    // A handler's own failure becomes its result line.
+    dialog.click(repair::sharedBoxId);
+    EXPECT_EQ(dialog.logLines().back(), resultOf(repair::FolderUnresolved));
+    repair::knownFolderQuery = SHGetKnownFolderPath;
+    dialog.click(repair::sharedBoxId);
+    EXPECT_TRUE(dialog.enabled(repair::standaloneBoxId));
+    EXPECT_EQ(dialog.text(repair::standaloneBoxId), L"Standalone app for this account");
 }
 
 TEST_F(SetupDialogTest, CloseEndsTheIdleDialogWithZero) {
