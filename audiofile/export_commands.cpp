@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -13,8 +14,7 @@
 
 namespace tl {
 
-HRESULT(WINAPI* createShellItem)(PCWSTR path, IBindCtx* context, REFIID iid, void** item) =
-    SHCreateItemFromParsingName;
+ShellItemCreator createShellItem = SHCreateItemFromParsingName;
 
 namespace {
 
@@ -65,10 +65,12 @@ bool writeExport(const ExportStart& start, const std::wstring& path, bool replac
 // The shell's data object for the file, or null.
 IDataObject* fileDataObject(const std::wstring& path) {
     IShellItem* item = nullptr;
-    if (FAILED(createShellItem(path.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&item))) || !item)
+    if (FAILED(createShellItem(path.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&item))) ||
+        !item)
         return nullptr;
     IDataObject* data = nullptr;
-    if (FAILED(item->BindToHandler(nullptr, BHID_DataObject, IID_IDataObject, reinterpret_cast<void**>(&data))))
+    if (FAILED(
+            item->BindToHandler(nullptr, BHID_DataObject, IID_IDataObject, reinterpret_cast<void**>(&data))))
         data = nullptr;
     item->Release();
     return data;
@@ -118,7 +120,8 @@ void dragExport(const ExportEditor& editor) {
         editor.setStatus("Drag is unavailable. Use Save WAV.");
         return;
     }
-    const std::wstring path = folder + L"\\" + start.baseName + L"-" + std::to_wstring(exportTick()) + L".wav";
+    const std::wstring path =
+        folder + L"\\" + start.baseName + L"-" + std::to_wstring(exportTick()) + L".wav";
     if (!writeExport(start, path, false)) {
         editor.setStatus("Could not write to Music. Use Save WAV.");
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace tl {
 // The editor as the export commands see it.
 struct ExportEditor {
     Engine& engine;
-    HWND window = nullptr;  // the editor window, owner of the save dialog
-    bool oleReady = false;  // OLE initialisation succeeded on the window's thread
+    HWND window = nullptr;         // the editor window, owner of the save dialog
+    bool oleReady = false;         // OLE initialisation succeeded on the window's thread
     std::function<bool()> isOpen;  // still has its window and is not closing
     std::function<void(const std::string&)> setStatus;
 };
@@ -37,6 +38,7 @@ std::wstring exportsFolder();
 std::uint64_t exportTick();
 
 // SHCreateItemFromParsingName; tests replace it to withhold the dragged file's shell item.
-extern HRESULT(WINAPI* createShellItem)(PCWSTR path, IBindCtx* context, REFIID iid, void** item);
+using ShellItemCreator = HRESULT(WINAPI*)(PCWSTR path, IBindCtx* context, REFIID iid, void** item);
+extern ShellItemCreator createShellItem;
 
 }  // namespace tl

@@ -166,32 +166,31 @@ void Canvas::polygon(const std::vector<PointF>& points, std::uint32_t rgb, doubl
                                gp::FillModeAlternate));
 }
 
-void Canvas::arc(double x, double y, double w, double h, double startDeg, double sweepDeg, std::uint32_t rgb,
-                 double width) {
+void Canvas::arc(const ArcSpec& a, std::uint32_t rgb, double width, bool roundCaps) {
     Pen pen;
     keep(flat::GdipCreatePen1(argbOf(rgb, 1), real(width), gp::UnitWorld, &pen.pen));
-    keep(flat::GdipSetPenStartCap(pen.pen, gp::LineCapRound));
-    keep(flat::GdipSetPenEndCap(pen.pen, gp::LineCapRound));
-    keep(flat::GdipSetPenDashCap197819(pen.pen, gp::DashCapRound));
-    keep(flat::GdipDrawArc(graphics, pen.pen, real(x), real(y), real(w), real(h), real(startDeg),
-                           real(sweepDeg)));
+    if (roundCaps) {
+        keep(flat::GdipSetPenStartCap(pen.pen, gp::LineCapRound));
+        keep(flat::GdipSetPenEndCap(pen.pen, gp::LineCapRound));
+        keep(flat::GdipSetPenDashCap197819(pen.pen, gp::DashCapRound));
+    }
+    keep(flat::GdipDrawArc(graphics, pen.pen, real(a.x), real(a.y), real(a.w), real(a.h), real(a.startDeg),
+                           real(a.sweepDeg)));
 }
 
 void Canvas::drawDialArc(double cx, double cy, double value, std::uint32_t rgb) {
-    if (const auto a = dialArc(cx, cy, value))
-        arc(a->x, a->y, a->w, a->h, a->startDeg, a->sweepDeg, rgb, dialArcPenWidth);
+    if (const auto a = dialArc(cx, cy, value)) arc(*a, rgb, dialArcPenWidth, true);
 }
 
 void Canvas::drawLockIcon(double x, double y, bool locked, std::uint32_t rgb) {
-    drawParts(*this, lockIconParts(x, y, locked), rgb, [&](const ArcSpec& a, double width) {
-        arc(a.x, a.y, a.w, a.h, a.startDeg, a.sweepDeg, rgb, width);
-    });
+    // The shackle's pen keeps its plain caps; only lines and the dial arc are rounded.
+    drawParts(*this, lockIconParts(x, y, locked), rgb,
+              [&](const ArcSpec& a, double width) { arc(a, rgb, width, false); });
 }
 
 void Canvas::drawGlyph(int glyph, double x, double y, std::uint32_t rgb) {
-    drawParts(*this, glyphParts(glyph, x, y), rgb, [&](const ArcSpec& a, double width) {
-        arc(a.x, a.y, a.w, a.h, a.startDeg, a.sweepDeg, rgb, width);
-    });
+    drawParts(*this, glyphParts(glyph, x, y), rgb,
+              [&](const ArcSpec& a, double width) { arc(a, rgb, width, false); });
 }
 
 }  // namespace morvwin

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "editor/primitive_shapes.h"
 #include "editor/surface.h"
 
 namespace Gdiplus {
@@ -36,8 +37,7 @@ class Canvas final : public Surface {
 
   private:
     void keep(int callStatus);
-    void arc(double x, double y, double w, double h, double startDeg, double sweepDeg, std::uint32_t rgb,
-             double width);
+    void arc(const ArcSpec& shape, std::uint32_t rgb, double width, bool roundCaps);
 
     Gdiplus::GpGraphics* graphics = nullptr;
     int status = 0;

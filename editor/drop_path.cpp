@@ -6,13 +6,17 @@ namespace morvwin::drop {
 
 namespace {
 
-bool isAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool isAsciiLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 
 bool isForbiddenAfterDrive(wchar_t c) {
     return c == L'"' || c == L'*' || c == L':' || c == L'<' || c == L'>' || c == L'?' || c == L'|';
 }
 
-bool isTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool isTrimmed(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
 
 bool blockFits(std::span<const std::uint8_t> block) {
     return !block.empty() && block.size() <= maxTextBlockBytes;
@@ -36,7 +40,8 @@ std::wstring pathFromDroppedText(std::wstring_view text) {
     while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
     while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
     if (text.empty()) return {};
-    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') text = text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
+        text = text.substr(1, text.size() - 2);
     if (!isUsableSamplePath(text)) return {};
     std::wstring path(text);
     for (wchar_t& c : path)
@@ -58,7 +63,8 @@ std::wstring wideTextFromBlock(std::span<const std::uint8_t> block) {
 std::string narrowTextFromBlock(std::span<const std::uint8_t> block) {
     if (!blockFits(block)) return {};
     for (std::size_t at = 0; at < block.size(); ++at)
-        if (block[at] == 0) return std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(at));
+        if (block[at] == 0)
+            return std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(at));
     return {};
 }
 

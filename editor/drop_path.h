@@ -33,7 +33,9 @@ std::wstring wideTextFromBlock(std::span<const std::uint8_t> block);
 std::string narrowTextFromBlock(std::span<const std::uint8_t> block);
 
 // True for a converted text length the drop route accepts (1 to maxPathChars).
-constexpr bool isAcceptedTextLength(std::size_t chars) { return chars >= 1 && chars <= maxPathChars; }
+constexpr bool isAcceptedTextLength(std::size_t chars) {
+    return chars >= 1 && chars <= maxPathChars;
+}
 
 // The drop effects, as OLE numbers them.
 inline constexpr std::uint32_t effectNone = 0;

@@ -33,7 +33,9 @@ Target::Target(Receiver& receiver) noexcept
       fileName_(registeredFormat(L"FileName")),
       tried_(triedFormats(fileNameW_, fileName_)) {}
 
-Target* Target::create(Receiver& receiver) noexcept { return new (std::nothrow) Target(receiver); }
+Target* Target::create(Receiver& receiver) noexcept {
+    return new (std::nothrow) Target(receiver);
+}
 
 HRESULT Target::QueryInterface(REFIID iid, void** result) {
     if (!result) return E_POINTER;
@@ -46,7 +48,9 @@ HRESULT Target::QueryInterface(REFIID iid, void** result) {
     return E_NOINTERFACE;
 }
 
-ULONG Target::AddRef() { return references_.fetch_add(1) + 1; }
+ULONG Target::AddRef() {
+    return references_.fetch_add(1) + 1;
+}
 
 ULONG Target::Release() {
     const std::uint32_t left = references_.fetch_sub(1) - 1;

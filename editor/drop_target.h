@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <ole2.h>
 
 #include <atomic>
@@ -13,15 +14,13 @@
 
 namespace morvwin::drop {
 
-// Set to 1 on a window whose drop target is registered; the setup's test host looks for it.
-inline constexpr wchar_t dropReadyProperty[] = L"MORV.TESK.DropReady.104";
-
 class Target final : public IDropTarget {
   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point,
+                                        DWORD* effect) override;
     HRESULT STDMETHODCALLTYPE DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
     HRESULT STDMETHODCALLTYPE DragLeave() override;
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;

@@ -25,7 +25,9 @@ class AtScopeEnd {
     CleanUp cleanUp_;
 };
 
-FORMATETC globalMemoryFormat(CLIPFORMAT format) { return {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+FORMATETC globalMemoryFormat(CLIPFORMAT format) {
+    return {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+}
 
 bool isTried(const TriedFormats& formats, CLIPFORMAT format) {
     return format != 0 && std::find(formats.begin(), formats.end(), format) != formats.end();
@@ -36,9 +38,10 @@ bool listsTriedFormat(IEnumFORMATETC* list, const TriedFormats& formats) {
     for (ULONG seen = 0; seen < maxListedFormats && !found; ++seen) {
         FORMATETC entry{};
         ULONG fetched = 0;
-        if (list->Next(1, &entry, &fetched) != S_OK || fetched != 1) break;
+        const HRESULT answer = list->Next(1, &entry, &fetched);
+        if (fetched == 1 && entry.ptd) CoTaskMemFree(entry.ptd);
+        if (answer != S_OK || fetched != 1) break;
         found = (entry.tymed & TYMED_HGLOBAL) != 0 && isTried(formats, entry.cfFormat);
-        if (entry.ptd) CoTaskMemFree(entry.ptd);
     }
     return found;
 }
@@ -55,7 +58,8 @@ std::wstring textOfGlobalMemory(HGLOBAL memory, bool wide) {
     if (wide) return wideTextFromBlock(block);
     const std::string narrow = narrowTextFromBlock(block);
     if (narrow.empty()) return {};
-    const int chars = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+    const int chars =
+        MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
     if (chars <= 0 || !isAcceptedTextLength(static_cast<std::size_t>(chars))) return {};
     std::wstring text(static_cast<std::size_t>(chars), L'\0');
     MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), text.data(), chars);

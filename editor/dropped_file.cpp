@@ -34,13 +34,9 @@ bool loadDroppedFile(const std::wstring& path, const DropLoad& editor) {
     return false;
 }
 
-bool receiveShellDrop(HDROP drop, const DropLoad& editor) {
-    std::wstring path;
-    {
-        const FinishedDrop finished(drop);
-        path = drop::firstUsableDroppedFile(drop);
-    }
-    return loadDroppedFile(path, editor);
+std::wstring shellDroppedFile(HDROP drop) {
+    const FinishedDrop finished(drop);
+    return drop::firstUsableDroppedFile(drop);
 }
 
 std::wstring standaloneDroppedFile(HDROP drop) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <functional>
@@ -19,8 +20,9 @@ struct DropLoad {
 // Loads a dropped path (empty when the drop held no usable one); true when a sample was loaded.
 bool loadDroppedFile(const std::wstring& path, const DropLoad& editor);
 
-// WM_DROPFILES: the first usable file of the drop goes to loadDroppedFile. Finishes the drop.
-bool receiveShellDrop(HDROP drop, const DropLoad& editor);
+// WM_DROPFILES: the first usable file of at most 256, for loadDroppedFile; empty when none is.
+// Finishes the drop.
+std::wstring shellDroppedFile(HDROP drop);
 
 // The Standalone's WM_DROPFILES: the first dropped file when it reads as 1 to 32 767 characters,
 // unchecked; empty otherwise. Finishes the drop.

@@ -4,7 +4,9 @@
 
 namespace morvwin {
 
-FileDrag* FileDrag::create() noexcept { return new (std::nothrow) FileDrag(); }
+FileDrag* FileDrag::create() noexcept {
+    return new (std::nothrow) FileDrag();
+}
 
 HRESULT FileDrag::QueryInterface(REFIID iid, void** result) {
     if (!result) return E_POINTER;
@@ -17,7 +19,9 @@ HRESULT FileDrag::QueryInterface(REFIID iid, void** result) {
     return E_NOINTERFACE;
 }
 
-ULONG FileDrag::AddRef() { return references_.fetch_add(1) + 1; }
+ULONG FileDrag::AddRef() {
+    return references_.fetch_add(1) + 1;
+}
 
 ULONG FileDrag::Release() {
     const std::uint32_t left = references_.fetch_sub(1) - 1;
@@ -31,6 +35,8 @@ HRESULT FileDrag::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
     return S_OK;
 }
 
-HRESULT FileDrag::GiveFeedback(DWORD) { return DRAGDROP_S_USEDEFAULTCURSORS; }
+HRESULT FileDrag::GiveFeedback(DWORD) {
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+}
 
 }  // namespace morvwin

@@ -2,11 +2,12 @@
 
 #include "editor/canvas.h"
 #include "editor/layout.h"
-#include "editor/painter.h"
 
 namespace morvwin {
 
 HBITMAP(WINAPI* createFrameBitmap)(HDC dc, int width, int height) = CreateCompatibleBitmap;
+void (*framePainter)(Surface&, WaveCache&, const tl::ViewSnapshot&, const EngineValues&,
+                     const PaneLook&) = paintEditor;
 
 namespace {
 
@@ -14,7 +15,7 @@ void drawOn(HDC dc, const tl::Engine& engine, WaveCache& cache, const PaneLook& 
     try {
         Canvas canvas(dc);
         const tl::ViewSnapshot view = tl::viewSnapshot(engine);
-        paintEditor(canvas, cache, view, engineValues(engine), look);
+        framePainter(canvas, cache, view, engineValues(engine), look);
     } catch (...) {
         // The frame stays as far as it was drawn; the copy and clean-up still run.
     }

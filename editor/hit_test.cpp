@@ -8,8 +8,8 @@ namespace {
 
 ControlId barLaneHit(int x, int y, int barCount) {
     if (barCount <= 0 || x < 36 || x > 907 || y < 184 || y >= 310) return control::none;
-    const int pitch = 872 / barCount;
-    const int bar = (x - 36) / pitch;
+    const double pitch = 872.0 / barCount;
+    const int bar = static_cast<int>((x - 36) / pitch);
     if (bar >= barCount || x >= (bar + 1) * pitch + 32) return control::none;
     return (y < 218 ? control::firstBarHeader : control::firstBarBody) + bar;
 }

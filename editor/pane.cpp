@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 
+#include "audiofile/export_commands.h"
+#include "editor/dropped_file.h"
 #include "editor/file_dialog.h"
 #include "editor/frame.h"
 #include "editor/pane_look.h"
@@ -88,9 +90,13 @@ bool Pane::create(HWND parent) {
         window = nullptr;
         return false;
     }
-    // The drop target of the editor's drag and drop registers here once it exists; until then
-    // the plug-in's editor explains that only the Load sample dialog loads files.
-    if (sink != nullptr) setStatus("File drops unavailable here. Click Load sample.");
+    // The Standalone takes shell drops only.
+    if (sink != nullptr) {
+        if (SUCCEEDED(oleResult) && drop::registerDropTarget(dropSupport, *this, window))
+            SetPropW(window, dropReadyProperty, reinterpret_cast<HANDLE>(1));
+        else
+            setStatus("File drops unavailable here. Click Load sample.");
+    }
     DragAcceptFiles(window, TRUE);
     SetTimer(window, refreshTimerId, refreshPeriodMs, nullptr);
     ShowWindow(window, SW_SHOWNA);
@@ -125,7 +131,7 @@ void Pane::teardown() {
 void Pane::detachDragAndDrop() {
     dragHighlight = false;
     if (window != nullptr) RemovePropW(window, dropReadyProperty);
-    dropSupport = {};
+    drop::detachDropTarget(dropSupport);
 }
 
 LRESULT CALLBACK Pane::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -188,8 +194,7 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (controls.capture() != control::none) controls.release();
             return 0;
         case WM_DROPFILES:
-            // Shell drops are read by the editor's drag and drop; the handle is always finished.
-            DragFinish(reinterpret_cast<HDROP>(wParam));
+            receiveShellDrop(reinterpret_cast<HDROP>(wParam));
             return 0;
         case WM_MOUSELEAVE:
             controls.mouseLeft();
@@ -268,18 +273,27 @@ bool Pane::receiveDroppedFile(const std::wstring& path) {
 bool Pane::loadDroppedFile(const std::wstring& path) {
     enter();
     bool loaded = false;
-    if (!closingOrGone()) {
-        try {
-            if (path.empty())
-                setStatus("Drop a local WAV or AIFF file, or click Load sample.");
-            else
-                loaded = controls.loadSample(path);
-        } catch (...) {
-            setStatus("Could not load that sample. Try a smaller WAV.");
-        }
+    try {
+        loaded = morvwin::loadDroppedFile(
+            path, {[this] { return !closingOrGone(); },
+                   [this](const std::wstring& file) { return controls.loadSample(file); },
+                   [this](const std::string& text) { setStatus(text); }});
+    } catch (...) {
+        leave();
+        throw;
     }
     leave();
     return loaded;
+}
+
+// The handle is always finished. The Standalone loads the first file as it is.
+void Pane::receiveShellDrop(HDROP drop) {
+    if (sink != nullptr) {
+        loadDroppedFile(shellDroppedFile(drop));
+        return;
+    }
+    const std::wstring path = standaloneDroppedFile(drop);
+    if (!path.empty()) controls.loadSample(path);
 }
 
 void Pane::invalidate() {
@@ -359,9 +373,17 @@ void Pane::browseForSample() {
     if (!path.empty() && !closingOrGone()) controls.loadSample(path);
 }
 
-// The export commands arrive with the editor's drag and drop and exports.
-void Pane::saveWav() {}
+tl::ExportEditor Pane::exportEditor() {
+    return {model, window, SUCCEEDED(oleResult), [this] { return !closingOrGone(); },
+            [this](const std::string& text) { setStatus(text); }};
+}
 
-void Pane::startDragExport() {}
+void Pane::saveWav() {
+    tl::saveWav(exportEditor());
+}
+
+void Pane::startDragExport() {
+    tl::dragExport(exportEditor());
+}
 
 }  // namespace morvwin

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "audiofile/export_commands.h"
 #include "editor/controls.h"
 #include "editor/drop_receiver.h"
+#include "editor/drop_target.h"
 #include "editor/refresh_check.h"
 #include "editor/status_line.h"
 #include "editor/wave_cache.h"
@@ -16,10 +18,6 @@
 #include "engine/engine.h"
 
 namespace morvwin {
-
-namespace drop {
-class Target;
-}
 
 inline constexpr UINT commitOrCancelMessage = WM_APP + 0x18;
 inline constexpr UINT entryLostFocusMessage = WM_APP + 0x19;
@@ -62,11 +60,6 @@ class Pane final : public drop::Receiver, private ControlHost {
     friend Pane* createPane(HWND parent, tl::Engine* engine, tl::ControlSink* sink) noexcept;
     friend void destroyPane(Pane* pane) noexcept;
 
-    struct DropSupport {
-        drop::Target* target = nullptr;
-        HWND window = nullptr;
-    };
-
     Pane(tl::Engine& engine, tl::ControlSink* sink);
     ~Pane();
 
@@ -87,6 +80,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     void detachDragAndDrop();
     void teardown();
     bool loadDroppedFile(const std::wstring& path);
+    void receiveShellDrop(HDROP drop);
 
     // ControlHost.
     bool closingOrGone() const override { return closing || window == nullptr; }
@@ -101,8 +95,9 @@ class Pane final : public drop::Receiver, private ControlHost {
     void browseForSample() override;
     void saveWav() override;
     void startDragExport() override;
+    tl::ExportEditor exportEditor();
 
-    DropSupport dropSupport;
+    drop::DropSupport dropSupport;
     bool dragHighlight = false;
     tl::Engine& model;
     tl::ControlSink* sink;

@@ -2,6 +2,6 @@
 
 namespace morvwin {
 
-BOOL(WINAPI* saveDialog)(OPENFILENAMEW* dialog) = GetSaveFileNameW;
+SaveDialog saveDialog = GetSaveFileNameW;
 
 }  // namespace morvwin

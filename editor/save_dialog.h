@@ -2,11 +2,13 @@
 #pragma once
 
 #include <windows.h>
+
 #include <commdlg.h>
 
 namespace morvwin {
 
 // GetSaveFileNameW; tests point it at a stand-in that answers for the user.
-extern BOOL(WINAPI* saveDialog)(OPENFILENAMEW* dialog);
+using SaveDialog = BOOL(WINAPI*)(OPENFILENAMEW* dialog);
+extern SaveDialog saveDialog;
 
 }  // namespace morvwin

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace morvwin {
 
@@ -17,34 +18,49 @@ struct ColumnScan {
     double sumSquares = 0;
 };
 
-// Two frames per step in independent lanes, so the compiler can keep four values in flight.
+// Four lanes hold two frames (left, right, left, right); two sets of lanes keep four frames in
+// flight. Each lane keeps its own maximum and sum, so no reordering of sums is needed.
+using Lanes = float __attribute__((vector_size(16)));
+static_assert(sizeof(tl::StereoFrame) == 2 * sizeof(float));
+using LaneBits = std::uint32_t __attribute__((vector_size(16)));
+
+Lanes absolute(Lanes v) {
+    LaneBits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= 0x7FFFFFFFu;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+Lanes load(const tl::StereoFrame* pair) {
+    Lanes v;
+    std::memcpy(&v, pair, sizeof v);
+    return v;
+}
+
 ColumnScan scanFrames(const tl::StereoFrame* first, std::int64_t count) {
-    float maxL0 = 0, maxR0 = 0, maxL1 = 0, maxR1 = 0;
-    float sumL0 = 0, sumR0 = 0, sumL1 = 0, sumR1 = 0;
+    Lanes max0{}, max1{}, sum0{}, sum1{};
     std::int64_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        const float l0 = first[i].left, r0 = first[i].right;
-        const float l1 = first[i + 1].left, r1 = first[i + 1].right;
-        maxL0 = std::max(maxL0, std::fabs(l0));
-        maxR0 = std::max(maxR0, std::fabs(r0));
-        maxL1 = std::max(maxL1, std::fabs(l1));
-        maxR1 = std::max(maxR1, std::fabs(r1));
-        sumL0 += l0 * l0;
-        sumR0 += r0 * r0;
-        sumL1 += l1 * l1;
-        sumR1 += r1 * r1;
-    }
-    if (i < count) {
-        const float l0 = first[i].left, r0 = first[i].right;
-        maxL0 = std::max(maxL0, std::fabs(l0));
-        maxR0 = std::max(maxR0, std::fabs(r0));
-        sumL0 += l0 * l0;
-        sumR0 += r0 * r0;
+    for (; i + 3 < count; i += 4) {
+        const Lanes a = load(first + i), b = load(first + i + 2);
+        const Lanes absA = absolute(a), absB = absolute(b);
+        max0 = absA > max0 ? absA : max0;
+        max1 = absB > max1 ? absB : max1;
+        sum0 += a * a;
+        sum1 += b * b;
     }
     ColumnScan scan;
-    scan.peakLeft = std::max(maxL0, maxL1);
-    scan.peakRight = std::max(maxR0, maxR1);
-    scan.sumSquares = (static_cast<double>(sumL0) + sumL1) + (static_cast<double>(sumR0) + sumR1);
+    scan.peakLeft = std::max({max0[0], max0[2], max1[0], max1[2]});
+    scan.peakRight = std::max({max0[1], max0[3], max1[1], max1[3]});
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) sum += static_cast<double>(sum0[k]) + static_cast<double>(sum1[k]);
+    for (; i < count; ++i) {
+        const float l = first[i].left, r = first[i].right;
+        scan.peakLeft = std::max(scan.peakLeft, std::fabs(l));
+        scan.peakRight = std::max(scan.peakRight, std::fabs(r));
+        sum += static_cast<double>(l * l) + static_cast<double>(r * r);
+    }
+    scan.sumSquares = sum;
     return scan;
 }
 

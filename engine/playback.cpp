@@ -148,8 +148,11 @@ void render(Engine& engine, Sample* left, Sample* right, std::int32_t frames, co
 
     PlaybackState state = engine.playback;
 
+    // The host's timeline holds the read position only while its tempo sets the step: with the
+    // loop's own tempo the two drift apart, and pulling the position back would click every block.
+    const bool followsHost = synced && tempoInRange(transport.tempo);
     double step = renderRate / sampleRate;
-    if (synced && tempoInRange(transport.tempo))
+    if (followsHost)
         step = transport.tempo * length / (static_cast<double>(loop->settings.barCount) * 240.0 * sampleRate);
 
     if (!noLoop && loop->generation != state.playedGeneration) {
@@ -159,7 +162,7 @@ void render(Engine& engine, Sample* left, Sample* right, std::int32_t frames, co
         state.crossfadeLeft = loopCrossfadeFrames;
     }
 
-    if (synced && transport.musicalTimeValid && std::isfinite(transport.positionQuarters)) {
+    if (followsHost && transport.musicalTimeValid && std::isfinite(transport.positionQuarters)) {
         const double bars = transport.positionQuarters / (static_cast<double>(loop->settings.barCount) * 4.0);
         state.position = length * (bars - std::floor(bars));
     } else if (preview && !state.wasPreviewing) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/number_text.h"
+
 namespace tl {
 namespace {
 
@@ -38,30 +40,23 @@ bool isValid(const Settings& s) {
 }
 
 std::string dialDisplayText(int dial, float v) {
-    char text[256];
     switch (static_cast<Dial>(dial)) {
         case Dial::GrainSize:
-            std::snprintf(text, sizeof text, "%.0f ms", 18.0 * std::pow(88.0, static_cast<double>(v)));
-            break;
-        case Dial::Pitch:
+            return fixedText(18.0 * std::pow(88.0, static_cast<double>(v)), 0) + " ms";
+        case Dial::Pitch: {
+            char text[16];
             std::snprintf(text, sizeof text, "%+d st", static_cast<int>(std::lroundf(24.0f * v)) - 12);
-            break;
+            return text;
+        }
         case Dial::Stretch:
-            std::snprintf(text, sizeof text, "%.2f\u00d7", static_cast<double>(std::exp2f(4.0f * v - 1.0f)));
-            break;
+            return fixedText(static_cast<double>(std::exp2f(4.0f * v - 1.0f)), 2) + "\u00d7";
         case Dial::Filter: {
             const double hz = 140.0 * std::pow(132.0, static_cast<double>(v));
-            if (hz > 1000.0)
-                std::snprintf(text, sizeof text, "%.1f kHz", hz / 1000.0);
-            else
-                std::snprintf(text, sizeof text, "%.0f Hz", hz);
-            break;
+            return hz > 1000.0 ? fixedText(hz / 1000.0, 1) + " kHz" : fixedText(hz, 0) + " Hz";
         }
         default:
-            std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(100.0f * v));
-            break;
+            return fixedText(static_cast<double>(100.0f * v), 0) + "%";
     }
-    return text;
 }
 
 std::int32_t loopFrameCount(const Settings& s) {

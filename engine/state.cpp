@@ -157,6 +157,18 @@ SourceRef readSource(Reader& reader) {
     return source;
 }
 
+// The name's length up to maxNameBytes, cut before a UTF-8 character that would not fit whole.
+// A name that is not UTF-8 there (more than three continuation bytes) is cut at the limit.
+std::size_t savedNameBytes(const std::string& name) {
+    if (name.size() <= maxNameBytes) return name.size();
+    std::size_t cut = maxNameBytes;
+    const auto continues = [&](std::size_t at) {
+        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    };
+    while (cut > maxNameBytes - 3 && continues(cut)) --cut;
+    return continues(cut) ? maxNameBytes : cut;
+}
+
 void installControls(Engine& engine, const StoredState& state) {
     engine.mix.store(std::clamp(state.mix, 0.0, 1.0));
     engine.output.store(std::clamp(state.output, 0.0, 1.0));
@@ -195,8 +207,7 @@ bool saveState(Engine& engine, OutputStream& stream) {
     writer.put(engine.output.load());
     writer.put(engine.hostPlay.load());
     writer.put(engine.bypass.load());
-    const auto nameBytes =
-        static_cast<std::uint32_t>(std::min<std::size_t>(source.name.size(), maxNameBytes));
+    const auto nameBytes = static_cast<std::uint32_t>(savedNameBytes(source.name));
     writer.put(nameBytes);
     writer.putBytes(source.name.data(), nameBytes);
     writer.put(static_cast<std::uint32_t>(source.truncated ? 1 : 0));

@@ -1,12 +1,11 @@
 #include "plugin/parameters.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/number_text.h"
 
 namespace tlvst {
 
@@ -55,19 +54,17 @@ bool formatParameter(mv::ParamID id, double normalized, char (&text)[64]) {
         std::strcpy(text, normalized >= 0.5 ? "On" : "Off");
         return true;
     }
-    // to_chars gives what "%.1f" and "%.2f" print in the C locale, whatever locale the host set.
     const double shown = id == mixParameter ? clampUnit(normalized) * 100.0 : outputDecibels(normalized);
-    const int precision = id == mixParameter ? 1 : 2;
-    std::to_chars(text, text + sizeof(text) - 1, shown, std::chars_format::fixed, precision);
+    tl::writeFixed(text, sizeof(text), shown, id == mixParameter ? 1 : 2);
     return true;
 }
 
 std::optional<double> parseParameter(mv::ParamID id, const char* text) {
     if (std::strcmp(text, "On") == 0) return 1.0;
     if (std::strcmp(text, "Off") == 0) return 0.0;
-    char* end = nullptr;
-    const double number = std::strtod(text, &end);
-    if (end == text || !std::isfinite(number)) return std::nullopt;
+    const tl::LeadingNumber leading = tl::readLeadingNumber(text);
+    const double number = leading.value;
+    if (leading.length == 0 || !std::isfinite(number)) return std::nullopt;
     if (id == mixParameter) return clampUnit(number * 0.01);
     if (id == outputParameter) return outputFromDecibels(number);
     return toggleValue(number);

@@ -58,7 +58,8 @@ double plainToNormalized(mv::ParamID id, double plain);
 // The display text of a known parameter ("50.0", "-4.32", "On"); false for an unknown id.
 bool formatParameter(mv::ParamID id, double normalized, char (&text)[64]);
 
-// The normalised value a typed text stands for, or nothing when it holds no finite number.
+// The normalised value a typed text stands for, or nothing when it holds no finite number; the
+// number is read in the classic form whatever the locale.
 std::optional<double> parseParameter(mv::ParamID id, const char* text);
 
 // The engine value behind a known parameter; null for any other id.

@@ -54,8 +54,13 @@ mv::tresult Unit::getParamStringByValue(mv::ParamID id, mv::ParamValue valueNorm
 mv::tresult Unit::getParamValueByString(mv::ParamID id, mv::TChar* string,
                                         mv::ParamValue* valueNormalized) noexcept {
     if (!isParameter(id) || string == nullptr || valueNormalized == nullptr) return mv::kInvalidArgument;
+    // A character outside ASCII is no part of a number or of "On" and "Off": the text is refused
+    // rather than read from the character's low byte.
     char text[128] = {};
-    for (int i = 0; i < 127 && string[i] != 0; ++i) text[i] = static_cast<char>(string[i] & 0xFF);
+    for (int i = 0; i < 127 && string[i] != 0; ++i) {
+        if (string[i] > 0x7F) return mv::kResultFalse;
+        text[i] = static_cast<char>(string[i]);
+    }
     const std::optional<double> value = parseParameter(id, text);
     if (!value) return mv::kResultFalse;
     *valueNormalized = *value;

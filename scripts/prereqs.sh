@@ -6,7 +6,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb fonts-wine fonts-dejavu-core
-  googletest libbenchmark-dev
+  googletest libbenchmark-dev locales
   pulseaudio pulseaudio-utils
 )
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: builds the native tree and the Windows deliverables.
+# The main job: builds the native tree and the Windows deliverables, renders the default texture
+# and paints the editor's pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/prereqs.sh
@@ -11,3 +12,5 @@ for tree in native win64; do
 done
 # Render the default texture with the command-line renderer, into build/.
 (cd build && ./native/tools/morv-render/morv-render)
+# Paint the editor in its named states into build/editor-*.png.
+./scripts/editor-pictures.sh build

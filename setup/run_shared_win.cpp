@@ -2,6 +2,7 @@
 
 #include "setup/failure.h"
 #include "setup/file_checks.h"
+#include "setup/file_handle.h"
 #include "setup/probe.h"
 
 namespace probe {
@@ -48,18 +49,11 @@ int runShared() {
     if (repair::classifyLocation(shared, payloads) != repair::LocationStatus::Verified)
         return Kind::SharedFolderMismatch;
     // Held open until the module is unloaded, so that nobody replaces the file that was checked.
-    HANDLE held = CreateFileW(shared.binary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (held == INVALID_HANDLE_VALUE) return Kind::BinaryUnconfirmed;
-    int result = Kind::BinaryUnconfirmed;
-    try {
-        if (repair::sameAsPayload(shared.binary, payloads.module)) result = testModule(shared.binary);
-    } catch (...) {
-        CloseHandle(held);
-        throw;
-    }
-    CloseHandle(held);
-    return result;
+    const repair::FileHandle held(CreateFileW(shared.binary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!held.valid()) return Kind::BinaryUnconfirmed;
+    if (!repair::sameAsPayload(shared.binary, payloads.module)) return Kind::BinaryUnconfirmed;
+    return testModule(shared.binary);
 }
 
 }  // namespace probe

@@ -1,5 +1,6 @@
 #include "standalone/main_window.h"
 
+#include "editor/pane.h"
 #include "standalone/message_boxes.h"
 #include "standalone/standalone_host.h"
 #include "standalone/window_placement.h"
@@ -7,6 +8,10 @@
 namespace {
 
 constexpr WORD iconId = 1;
+
+StandaloneHost* hostOf(HWND window) {
+    return reinterpret_cast<StandaloneHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -16,6 +21,10 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             break;
         }
         case WM_CLOSE:
+            if (StandaloneHost* host = hostOf(window); host != nullptr && host->editor != nullptr) {
+                morvwin::destroyPane(host->editor);  // stops the preview
+                host->editor = nullptr;
+            }
             DestroyWindow(window);
             return 0;
         case WM_DESTROY:
@@ -42,16 +51,18 @@ bool registerMainWindowClass(HINSTANCE instance) {
     windowClass.lpfnWndProc = &mainWindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(iconId));
-    windowClass.hIconSm =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = mainWindowClass;
     return RegisterClassExW(&windowClass) != 0;
 }
 
-void unregisterMainWindowClass(HINSTANCE instance) { UnregisterClassW(mainWindowClass, instance); }
+void unregisterMainWindowClass(HINSTANCE instance) {
+    UnregisterClassW(mainWindowClass, instance);
+}
 
 HWND createMainWindow(HINSTANCE instance, StandaloneHost& host) {
     RECT outer{0, 0, mainClientWidth, mainClientHeight};

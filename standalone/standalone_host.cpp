@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audiofile/export_wav.h"
+#include "editor/pane.h"
 #include "standalone/main_window.h"
 #include "standalone/message_boxes.h"
 #include "standalone/start_mode.h"
@@ -74,6 +75,10 @@ struct WindowTeardown {
 
     ~WindowTeardown() {
         host.audio.close();
+        if (host.editor != nullptr) {
+            morvwin::destroyPane(host.editor);
+            host.editor = nullptr;
+        }
         if (window != nullptr && IsWindow(window)) DestroyWindow(window);
         if (registered) unregisterMainWindowClass(instance);
     }
@@ -98,6 +103,9 @@ int runWindow(StandaloneHost& host, HINSTANCE instance) {
     if (!teardown.registered) return exitcode::classFailed;
     teardown.window = createMainWindow(instance, host);
     if (teardown.window == nullptr) return exitcode::windowFailed;
+    // No control sink: the standalone has no host to tell about edits.
+    host.editor = morvwin::createPane(teardown.window, &host.engine, nullptr);
+    if (host.editor == nullptr) return exitcode::editorFailed;
     ShowWindow(teardown.window, startupShowCommand());
     UpdateWindow(teardown.window);
     if (!host.audio.open(teardown.window)) showAudioUnavailable(teardown.window);

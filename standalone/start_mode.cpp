@@ -2,7 +2,9 @@
 
 namespace {
 
-bool isBlankOrControl(wchar_t c) { return c <= L' ' || c == 0x7F; }
+bool isBlankOrControl(wchar_t c) {
+    return c <= L' ' || c == 0x7F;
+}
 
 }  // namespace
 

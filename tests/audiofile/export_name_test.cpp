@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/comma_locale.h"
+
 namespace {
 
-TEST(ExportFileName, FromTheLoopSettings) {
+// The tempo keeps its decimal point whatever locale the host has set.
+class ExportFileName : public ::testing::Test, public testing_locale::InLocale {
+  protected:
+    void SetUp() override { ASSERT_TRUE(localeSet()); }
+};
+
+TEST_P(ExportFileName, FromTheLoopSettings) {
     const struct {
         int style;
         int bars;
@@ -27,5 +35,7 @@ TEST(ExportFileName, FromTheLoopSettings) {
         EXPECT_EQ(tl::exportFileName(s), c.expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ExportFileName, testing_locale::bothLocales, testing_locale::localeName);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/patterns.h"
 #include "tests/audiofile/sample_fixtures.h"
+#include "tests/comma_locale.h"
 #include "tests/editor/recording_sink.h"
 
 namespace {
@@ -35,6 +36,8 @@ TEST(HitTest, FindsTheControlUnderThePoint) {
     const HitCase cases[] = {
         {249, 200, 4, true, 100},  // header of bar 0
         {250, 200, 4, true, 0},    // the gap between bars 0 and 1
+        {251, 200, 4, true, 0},
+        {252, 250, 4, true, 0},
         {253, 250, 4, true, 0},
         {254, 250, 4, true, 81},   // body of bar 1
         {100, 217, 4, true, 100},  // still a header
@@ -42,8 +45,12 @@ TEST(HitTest, FindsTheControlUnderThePoint) {
         {36, 184, 1, true, 100},
         {903, 309, 1, true, 80},
         {904, 250, 1, true, 0},
-        {895, 250, 16, true, 95},
-        {896, 250, 16, true, 0},
+        {903, 250, 16, true, 95},  // a pitch of 54.5: bar 15 ends before 904
+        {904, 250, 16, true, 0},
+        {86, 250, 16, true, 80},  // bar 0 spans 36 up to 86.5
+        {87, 250, 16, true, 0},
+        {90, 250, 16, true, 0},
+        {91, 250, 16, true, 81},
         {35, 250, 4, true, 0},
         {100, 310, 4, true, 0},
         {24 + 113, 340 + 4, 4, true, 60},  // the lock button above dial 0
@@ -114,7 +121,12 @@ struct EntryCase {
     double value;
 };
 
-TEST(TextEntry, AcceptsOnlyWholeNumbersInRange) {
+class TextEntry : public ::testing::Test, public testing_locale::InLocale {
+  protected:
+    void SetUp() override { ASSERT_TRUE(localeSet()); }
+};
+
+TEST_P(TextEntry, AcceptsOnlyWholeNumbersInRange) {
     const EntryCase cases[] = {
         {control::tempo, "120,5", true, 120.5},
         {control::tempo, "120.5", true, 120.5},
@@ -155,7 +167,7 @@ TEST(TextEntry, AcceptsOnlyWholeNumbersInRange) {
     EXPECT_STREQ(entryRefusal(control::seed), "Use a seed from 1 to 999999.");
 }
 
-TEST(TextEntry, StartsWithTheCurrentValue) {
+TEST_P(TextEntry, StartsWithTheCurrentValue) {
     tl::Settings settings;
     settings.tempo = 122.0;
     settings.seed = 7;
@@ -166,6 +178,8 @@ TEST(TextEntry, StartsWithTheCurrentValue) {
     EXPECT_EQ(entryInitialText(control::tempo, settings), "99.99");
     EXPECT_EQ(entryInitialText(control::seed, settings), "999999");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, TextEntry, testing_locale::bothLocales, testing_locale::localeName);
 
 TEST(StatusLine, ShowsForThreeAndAHalfSecondsFromTheLastMessage) {
     StatusLine line;

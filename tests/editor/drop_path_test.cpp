@@ -33,29 +33,30 @@ TEST(DropPath, UsableSamplePaths) {
         std::wstring path;
         bool usable;
     } cases[] = {
-        {L"C:.wav", false},          // 6 characters (no shorter path can pass the other rules)
-        {L"C:\\.wav", true},         // 7 characters
+        {L"C:.wav", false},   // 6 characters (no shorter path can pass the other rules)
+        {L"C:\\.wav", true},  // 7 characters
         {L"C:\\a.wav", true},
         {L"C:\\a.WAV", true},
         {L"C:\\a.Wave", true},
         {L"c:\\a.aif", true},
         {L"Z:\\a.AIFF", true},
-        {L"C:/x/a.aIfC", true},      // forward slash after the drive
+        {L"C:/x/a.aIfC", true},  // forward slash after the drive
         {L"C:\\a.flac", false},
         {L"C:\\a.mp3", false},
-        {L"C:\\wav", false},         // no extension
+        {L"C:\\wav", false},  // no extension
         {L"\\\\server\\share\\a.wav", false},
-        {L"folder\\a.wav", false},   // relative
-        {L"C:a.wav", false},         // drive-relative
+        {L"folder\\a.wav", false},  // relative
+        {L"C:a.wav", false},        // drive-relative
         {L"C:/", false},
-        {L"1:\\ab.wav", false},      // not a letter
-        {L"C:\\a\tb.wav", false},    // control character
+        {L"1:\\ab.wav", false},    // not a letter
+        {L"C:\\a\tb.wav", false},  // control character
         {L"C:\\a.wav\r\nC:\\b.wav", false},
         {std::wstring(L"C:\\") + std::wstring(32767 - 7, L'a') + L".wav", true},
         {std::wstring(L"C:\\") + std::wstring(32768 - 7, L'a') + L".wav", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isUsableSamplePath(c.path), c.usable) << std::string(c.path.begin(), c.path.end()).substr(0, 40);
+        EXPECT_EQ(isUsableSamplePath(c.path), c.usable)
+            << std::string(c.path.begin(), c.path.end()).substr(0, 40);
 }
 
 TEST(DropPath, ForbiddenCharactersFromTheThirdOn) {
@@ -80,22 +81,22 @@ TEST(DropPath, CleaningDroppedText) {
         std::wstring path;
     } cases[] = {
         {L"C:\\s\\a.wav", L"C:\\s\\a.wav"},
-        {L"\"C:\\s\\a.wav\"", L"C:\\s\\a.wav"},            // quotes on both sides
-        {L"\"C:\\s\\a.wav\"\r\n", L"C:\\s\\a.wav"},        // and a trailing line break
+        {L"\"C:\\s\\a.wav\"", L"C:\\s\\a.wav"},      // quotes on both sides
+        {L"\"C:\\s\\a.wav\"\r\n", L"C:\\s\\a.wav"},  // and a trailing line break
         {L" \t\"C:\\s\\a.wav\" \n", L"C:\\s\\a.wav"},
         {L"C:\\s\\a.wav\r\n", L"C:\\s\\a.wav"},
-        {L"\"C:\\s\\a.wav", L""},                          // quote on one side
+        {L"\"C:\\s\\a.wav", L""},  // quote on one side
         {L"C:\\s\\a.wav\"", L""},
         {L"\"\"", L""},
         {L"\"", L""},
-        {L"   \t\r\n", L""},                                // blanks only
+        {L"   \t\r\n", L""},  // blanks only
         {L"", L""},
-        {L"C:/s/t/a.aiff", L"C:\\s\\t\\a.aiff"},           // forward slashes become back-slashes
+        {L"C:/s/t/a.aiff", L"C:\\s\\t\\a.aiff"},  // forward slashes become back-slashes
         {L"\"C:/s/a.wav\"", L"C:\\s\\a.wav"},
-        {L"C:\\s\\a.wav\r\nC:\\s\\b.wav", L""},            // two paths
+        {L"C:\\s\\a.wav\r\nC:\\s\\b.wav", L""},  // two paths
         {L"\\\\host\\s\\a.wav", L""},
         {L"C:\\s\\a.flac", L""},
-        {L"\" C:\\s\\a.wav \"", L""},                      // blanks inside the quotes stay
+        {L"\" C:\\s\\a.wav \"", L""},  // blanks inside the quotes stay
     };
     for (const auto& c : cases)
         EXPECT_EQ(pathFromDroppedText(c.text), c.path) << std::string(c.text.begin(), c.text.end());
@@ -113,7 +114,12 @@ TEST(DropPath, GlobalMemoryLimits) {
         {"131072 bytes", wideBlock(path, 131072), path},
         {"131073 bytes", wideBlock(path, 131073), L""},
         {"no terminator", wideBlock(path, 64, false), L""},
-        {"odd size without terminator", [] { auto b = wideBlock(L"C:\\a.wav", 0, false); b.push_back(0); return b; }(),
+        {"odd size without terminator",
+         [] {
+             auto b = wideBlock(L"C:\\a.wav", 0, false);
+             b.push_back(0);
+             return b;
+         }(),
          L""},
         {"empty text", wideBlock(L""), L""},
         {"32767 characters", wideBlock(std::wstring(32767, L'a')), std::wstring(32767, L'a')},

@@ -14,7 +14,9 @@ using morvwin::drop::DropSupport;
 constexpr DWORD allEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
 constexpr POINTL point{100, 100};
 
-std::vector<std::uint8_t> hdrop(const std::vector<std::wstring>& files) { return fixtures::dropFilesBytes(files); }
+std::vector<std::uint8_t> hdrop(const std::vector<std::wstring>& files) {
+    return fixtures::dropFilesBytes(files);
+}
 
 class DropTargetTest : public ::testing::Test {
   protected:
@@ -112,10 +114,11 @@ TEST_F(DropTargetTest, PathsFromEveryFormat) {
         std::vector<std::uint8_t> bytes;
         std::wstring path;
     } cases[] = {
-        {"three files, the second a WAV", CF_HDROP, hdrop({L"C:\\s\\notes.txt", L"C:\\s\\b.wav", L"C:\\s\\c.wav"}),
-         L"C:\\s\\b.wav"},
+        {"three files, the second a WAV", CF_HDROP,
+         hdrop({L"C:\\s\\notes.txt", L"C:\\s\\b.wav", L"C:\\s\\c.wav"}), L"C:\\s\\b.wav"},
         {"files without a usable one", CF_HDROP, hdrop({L"C:\\s\\a.flac", L"\\\\host\\s\\a.wav"}), L""},
-        {"quoted text with CR LF", CF_UNICODETEXT, fixtures::wideBytes(L"\"C:\\s\\a.wav\"\r\n"), L"C:\\s\\a.wav"},
+        {"quoted text with CR LF", CF_UNICODETEXT, fixtures::wideBytes(L"\"C:\\s\\a.wav\"\r\n"),
+         L"C:\\s\\a.wav"},
         {"forward slashes", CF_UNICODETEXT, fixtures::wideBytes(L"C:/s/t/a.aiff"), L"C:\\s\\t\\a.aiff"},
         {"a quote on one side", CF_UNICODETEXT, fixtures::wideBytes(L"\"C:\\s\\a.wav"), L""},
         {"two lines", CF_UNICODETEXT, fixtures::wideBytes(L"C:\\s\\a.wav\r\nC:\\s\\b.wav"), L""},
@@ -138,7 +141,8 @@ TEST_F(DropTargetTest, FormatsAreTriedInOrder) {
                     {CF_UNICODETEXT, fixtures::wideBytes(L"C:\\s\\unicode.wav")},
                     {CF_HDROP, hdrop({L"C:\\s\\notes.txt"})}};
     EXPECT_EQ(delivered(&data), L"C:\\s\\unicode.wav") << "a file list without a usable path gives way";
-    const std::vector<CLIPFORMAT> order = {CF_HDROP, fixtures::fileNameW(), fixtures::fileName(), CF_UNICODETEXT};
+    const std::vector<CLIPFORMAT> order = {CF_HDROP, fixtures::fileNameW(), fixtures::fileName(),
+                                           CF_UNICODETEXT};
     EXPECT_EQ(data.got, order);
     ASSERT_GE(data.queried.size(), 1u);
     const FORMATETC& asked = data.queried.front();
@@ -155,15 +159,18 @@ TEST_F(DropTargetTest, FormatsAreTriedInOrder) {
     std::vector<CLIPFORMAT> queried;
     for (const FORMATETC& f : all.queried) queried.push_back(f.cfFormat);
     EXPECT_EQ(queried, (std::vector<CLIPFORMAT>{CF_HDROP, fixtures::fileNameW(), fixtures::fileName(),
-                                                 CF_UNICODETEXT, CF_TEXT}));
+                                                CF_UNICODETEXT, CF_TEXT}));
     target->DragLeave();
 }
 
 TEST_F(DropTargetTest, AcceptanceFromAnswersAndTheFormatList) {
-    const auto entry = [](CLIPFORMAT format, DWORD tymed) { return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, tymed}; };
+    const auto entry = [](CLIPFORMAT format, DWORD tymed) {
+        return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, tymed};
+    };
     std::vector<FORMATETC> unrelated(70, entry(CF_BITMAP, TYMED_GDI));
     const auto listWith = [&](std::size_t place, FORMATETC wanted) {
-        std::vector<FORMATETC> list(unrelated.begin(), unrelated.begin() + static_cast<std::ptrdiff_t>(place - 1));
+        std::vector<FORMATETC> list(unrelated.begin(),
+                                    unrelated.begin() + static_cast<std::ptrdiff_t>(place - 1));
         list.push_back(wanted);
         return list;
     };
@@ -174,16 +181,30 @@ TEST_F(DropTargetTest, AcceptanceFromAnswersAndTheFormatList) {
         std::vector<FORMATETC> listed;
         bool acceptable;
     } cases[] = {
-        {"refused, listed as global memory", TestData::Answers::refuseAll, true, {entry(CF_HDROP, TYMED_HGLOBAL)}, true},
-        {"refused, listed as a stream only", TestData::Answers::refuseAll, true, {entry(CF_HDROP, TYMED_ISTREAM)}, false},
-        {"refused, listed with several media", TestData::Answers::refuseAll, true,
-         {entry(CF_UNICODETEXT, TYMED_ISTREAM | TYMED_HGLOBAL)}, true},
-        {"refused, listed 64th", TestData::Answers::refuseAll, true, listWith(64, entry(CF_TEXT, TYMED_HGLOBAL)), true},
-        {"refused, listed 65th", TestData::Answers::refuseAll, true, listWith(65, entry(CF_TEXT, TYMED_HGLOBAL)), false},
+        {"refused, listed as global memory",
+         TestData::Answers::refuseAll,
+         true,
+         {entry(CF_HDROP, TYMED_HGLOBAL)},
+         true},
+        {"refused, listed as a stream only",
+         TestData::Answers::refuseAll,
+         true,
+         {entry(CF_HDROP, TYMED_ISTREAM)},
+         false},
+        {"refused, listed with several media",
+         TestData::Answers::refuseAll,
+         true,
+         {entry(CF_UNICODETEXT, TYMED_ISTREAM | TYMED_HGLOBAL)},
+         true},
+        {"refused, listed 64th", TestData::Answers::refuseAll, true,
+         listWith(64, entry(CF_TEXT, TYMED_HGLOBAL)), true},
+        {"refused, listed 65th", TestData::Answers::refuseAll, true,
+         listWith(65, entry(CF_TEXT, TYMED_HGLOBAL)), false},
         {"refused, nothing listed", TestData::Answers::refuseAll, true, {}, false},
         {"refused, no list", TestData::Answers::refuseAll, false, {}, false},
         {"not implemented, no list", TestData::Answers::notImplemented, false, {}, true},
-        {"not implemented, a list without the formats", TestData::Answers::notImplemented, true, unrelated, false},
+        {"not implemented, a list without the formats", TestData::Answers::notImplemented, true, unrelated,
+         false},
     };
     for (const auto& c : cases) {
         fixtures::FreeSpy spy;
@@ -193,11 +214,13 @@ TEST_F(DropTargetTest, AcceptanceFromAnswersAndTheFormatList) {
         data.listed = c.listed;
         receiver.highlights.clear();
         EXPECT_EQ(enter(&data), c.acceptable ? DWORD{DROPEFFECT_COPY} : DWORD{DROPEFFECT_NONE}) << c.name;
-        EXPECT_EQ(receiver.highlights, c.acceptable ? std::vector<bool>{true} : std::vector<bool>{}) << c.name;
+        EXPECT_EQ(receiver.highlights, c.acceptable ? std::vector<bool>{true} : std::vector<bool>{})
+            << c.name;
         EXPECT_LE(data.listFetched, 64) << c.name;
         EXPECT_EQ(data.listsAlive, 0) << c.name << ": the list is released";
         if (spy.registered()) {
-            for (void* device : data.listedDevices) EXPECT_TRUE(spy.wasFreed(device)) << c.name << ": device block";
+            for (void* device : data.listedDevices)
+                EXPECT_TRUE(spy.wasFreed(device)) << c.name << ": device block";
         }
         target->DragLeave();
     }
@@ -230,7 +253,8 @@ TEST_F(DropTargetTest, InterfacesAndRegistration) {
         EXPECT_EQ(out, static_cast<void*>(target));
         target->Release();
     }
-    EXPECT_FALSE(morvwin::drop::registerDropTarget(support, receiver, window.frame())) << "one target per Pane";
+    EXPECT_FALSE(morvwin::drop::registerDropTarget(support, receiver, window.frame()))
+        << "one target per Pane";
     DropSupport other;
     EXPECT_FALSE(morvwin::drop::registerDropTarget(other, receiver, nullptr));
     EXPECT_FALSE(morvwin::drop::registerDropTarget(other, receiver, window.child())) << "already registered";
@@ -296,7 +320,8 @@ TEST(FileDrag, AnswersAndInterfaces) {
                  {FALSE, MK_LBUTTON | MK_SHIFT, S_OK},
                  {FALSE, 0, DRAGDROP_S_DROP},
                  {FALSE, MK_RBUTTON, DRAGDROP_S_DROP}};
-    for (const auto& c : cases) EXPECT_EQ(source->QueryContinueDrag(c.escape, c.keys), c.answer) << c.escape << c.keys;
+    for (const auto& c : cases)
+        EXPECT_EQ(source->QueryContinueDrag(c.escape, c.keys), c.answer) << c.escape << c.keys;
     for (DWORD effect : {DWORD{DROPEFFECT_NONE}, DWORD{DROPEFFECT_COPY}, DWORD{DROPEFFECT_MOVE}})
         EXPECT_EQ(source->GiveFeedback(effect), DRAGDROP_S_USEDEFAULTCURSORS);
     void* out = reinterpret_cast<void*>(1);

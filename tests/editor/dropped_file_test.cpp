@@ -28,7 +28,9 @@ struct RecordingEditor {
     }
 };
 
-bool finished(HDROP drop) { return GlobalSize(drop) == 0; }
+bool finished(HDROP drop) {
+    return GlobalSize(drop) == 0;
+}
 
 TEST(DroppedFile, FinishedDropsAreFreed) {
     const HDROP drop = fixtures::shellDrop({L"C:\\s\\a.wav"});
@@ -48,8 +50,21 @@ TEST(DroppedFile, LoadDroppedFileOutcomes) {
     } cases[] = {
         {"loaded", L"C:\\s\\a.wav", true, true, false, true, {L"C:\\s\\a.wav"}, {}},
         {"not loaded", L"C:\\s\\a.wav", true, false, false, false, {L"C:\\s\\a.wav"}, {}},
-        {"empty path", L"", true, true, false, false, {}, {"Drop a local WAV or AIFF file, or click Load sample."}},
-        {"memory short", L"C:\\s\\a.wav", true, true, true, false, {L"C:\\s\\a.wav"},
+        {"empty path",
+         L"",
+         true,
+         true,
+         false,
+         false,
+         {},
+         {"Drop a local WAV or AIFF file, or click Load sample."}},
+        {"memory short",
+         L"C:\\s\\a.wav",
+         true,
+         true,
+         true,
+         false,
+         {L"C:\\s\\a.wav"},
          {"Could not load that sample. Try a smaller WAV."}},
         {"closing", L"C:\\s\\a.wav", false, true, false, false, {}, {}},
         {"closing, empty path", L"", false, true, false, false, {}, {}},
@@ -74,28 +89,26 @@ TEST(DroppedFile, ShellDropTakesTheFirstUsableFile) {
     } cases[] = {
         {"second of three", {L"C:\\s\\notes.txt", L"C:\\s\\b.wav", L"C:\\s\\c.wav"}, {L"C:\\s\\b.wav"}, {}},
         {"kept as dropped", {L"C:/s/b.WAV"}, {L"C:/s/b.WAV"}, {}},
-        {"none usable", {L"C:\\s\\a.flac", L"\\\\host\\s\\a.wav", L"s\\a.wav"}, {},
+        {"none usable",
+         {L"C:\\s\\a.flac", L"\\\\host\\s\\a.wav", L"s\\a.wav"},
+         {},
          {"Drop a local WAV or AIFF file, or click Load sample."}},
         {"no files", {}, {}, {"Drop a local WAV or AIFF file, or click Load sample."}},
     };
     for (const auto& c : cases) {
         RecordingEditor editor;
         const HDROP drop = fixtures::shellDrop(c.files);
-        morvwin::receiveShellDrop(drop, editor.load());
+        morvwin::loadDroppedFile(morvwin::shellDroppedFile(drop), editor.load());
         EXPECT_EQ(editor.loaded, c.loaded) << c.name;
         EXPECT_EQ(editor.statuses, c.statuses) << c.name;
         EXPECT_TRUE(finished(drop)) << c.name;
     }
     std::vector<std::wstring> many(256, L"C:\\s\\skip.txt");
     many.push_back(L"C:\\s\\late.wav");
-    RecordingEditor editor;
-    morvwin::receiveShellDrop(fixtures::shellDrop(many), editor.load());
-    EXPECT_TRUE(editor.loaded.empty()) << "only the first 256 files are looked at";
-
-    editor.open = false;
-    const HDROP drop = fixtures::shellDrop({L"C:\\s\\a.wav"});
-    morvwin::receiveShellDrop(drop, editor.load());
-    EXPECT_TRUE(finished(drop)) << "a closing editor still finishes the drop";
+    EXPECT_EQ(morvwin::shellDroppedFile(fixtures::shellDrop(many)), L"")
+        << "only the first 256 files are looked at";
+    many.erase(many.begin());
+    EXPECT_EQ(morvwin::shellDroppedFile(fixtures::shellDrop(many)), L"C:\\s\\late.wav");
 }
 
 TEST(DroppedFile, StandaloneTakesTheFirstFileUnchecked) {

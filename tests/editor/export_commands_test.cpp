@@ -143,7 +143,7 @@ class ExportTest : public ::testing::Test {
 
     struct {
         tl::FileWrite write = tl::atomicFileWrite;
-        decltype(tl::createShellItem) shellItem = tl::createShellItem;
+        tl::ShellItemCreator shellItem = tl::createShellItem;
     } saved;
     fixtures::OleScope ole;
     tl::Engine& engine = renderedEngine();
@@ -172,7 +172,8 @@ TEST_F(ExportTest, WaitForTheWaveformWithoutADialog) {
         statuses.clear();
         tl::saveWav(editor());
         tl::dragExport(editor());
-        EXPECT_EQ(statuses, (std::vector<std::string>(2, "Wait for the waveform before exporting."))) << c.name;
+        EXPECT_EQ(statuses, (std::vector<std::string>(2, "Wait for the waveform before exporting.")))
+            << c.name;
         EXPECT_EQ(script.shown, 0) << c.name;
         EXPECT_TRUE(filesIn(exports).empty()) << c.name;
         const std::lock_guard<std::mutex> guard(engine.lock);
@@ -195,7 +196,8 @@ TEST_F(ExportTest, SaveWavShowsTheDialogAndWritesTheLoop) {
     EXPECT_EQ(script.defaultExtension, L"wav");
     EXPECT_EQ(script.flags, DWORD{OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT});
     EXPECT_EQ(script.bufferChars, 32768u);
-    EXPECT_EQ(fileBytes(script.answer), expectedBytes()) << "the file is the encoder's bytes of the same loop";
+    EXPECT_EQ(fileBytes(script.answer), expectedBytes())
+        << "the file is the encoder's bytes of the same loop";
 
     std::ofstream(script.answer, std::ios::binary) << "an older file";
     statuses.clear();
@@ -245,7 +247,8 @@ TEST_F(ExportTest, TwoDragExportsMillisecondsApart) {
     tl::createShellItem = noShellItem;
     tl::dragExport(editor());
     tl::dragExport(editor());
-    EXPECT_EQ(statuses, (std::vector<std::string>(2, "The WAV is in Music. Use Save WAV to choose another folder.")));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>(2, "The WAV is in Music. Use Save WAV to choose another folder.")));
     std::vector<fs::path> files = filesIn(exports);
     ASSERT_EQ(files.size(), 2u);
     std::sort(files.begin(), files.end());
@@ -262,7 +265,6 @@ TEST_F(ExportTest, TwoDragExportsMillisecondsApart) {
         EXPECT_EQ(fileBytes(file), expectedBytes());
     }
     EXPECT_NE(ticks[0], ticks[1]);
-    EXPECT_GT(tl::exportTick(), tl::exportTick() - 1);
     const std::uint64_t first = tl::exportTick();
     EXPECT_GT(tl::exportTick(), first) << "every tick is a new one";
 }
@@ -295,7 +297,8 @@ TEST_F(DragExportTest, DropOnARegisteredWindow) {
     const fs::path file = exportedFile();
     ASSERT_FALSE(file.empty());
     ASSERT_EQ(receiver.files.size(), 1u);
-    EXPECT_EQ(lower(receiver.files.front()), lower(file.wstring())) << "the target received the exported file";
+    EXPECT_EQ(lower(receiver.files.front()), lower(file.wstring()))
+        << "the target received the exported file";
     EXPECT_EQ(receiver.highlights, (std::vector<bool>{true, false}));
     EXPECT_EQ(fileBytes(file), expectedBytes());
 }
@@ -314,7 +317,8 @@ TEST_F(DragExportTest, RefusedOrCancelledDragsKeepTheFile) {
         ASSERT_TRUE(SetCursorPos(360, 300));
         if (c.escape) PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
         tl::dragExport(editor(window.frame()));
-        EXPECT_EQ(statuses, std::vector<std::string>{"WAV saved in Music. You can also use Save WAV."}) << c.name;
+        EXPECT_EQ(statuses, std::vector<std::string>{"WAV saved in Music. You can also use Save WAV."})
+            << c.name;
         const fs::path file = exportedFile();
         ASSERT_FALSE(file.empty()) << c.name;
         EXPECT_EQ(fileBytes(file), expectedBytes()) << c.name;

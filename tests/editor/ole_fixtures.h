@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -63,9 +64,15 @@ class FreeSpy final : public IMallocSpy {
     bool registered_ = false;
 };
 
-inline CLIPFORMAT registered(const wchar_t* name) { return static_cast<CLIPFORMAT>(RegisterClipboardFormatW(name)); }
-inline CLIPFORMAT fileNameW() { return registered(L"FileNameW"); }
-inline CLIPFORMAT fileName() { return registered(L"FileName"); }
+inline CLIPFORMAT registered(const wchar_t* name) {
+    return static_cast<CLIPFORMAT>(RegisterClipboardFormatW(name));
+}
+inline CLIPFORMAT fileNameW() {
+    return registered(L"FileNameW");
+}
+inline CLIPFORMAT fileName() {
+    return registered(L"FileName");
+}
 
 inline std::vector<std::uint8_t> wideBytes(const std::wstring& text) {
     std::vector<std::uint8_t> bytes;
@@ -173,7 +180,6 @@ class FormatList final : public IEnumFORMATETC {
     }
     HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC**) override { return E_NOTIMPL; }
 
-
   private:
     ~FormatList() { --*alive_; }
     std::vector<FORMATETC> entries_;
@@ -210,7 +216,9 @@ class TestData final : public IDataObject {
     ReleaseCounter mediaReleases;
 
     TestData() = default;
-    TestData(CLIPFORMAT format, std::vector<std::uint8_t> bytes) { entries.push_back({format, std::move(bytes)}); }
+    TestData(CLIPFORMAT format, std::vector<std::uint8_t> bytes) {
+        entries.push_back({format, std::move(bytes)});
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -302,8 +310,8 @@ class TestWindow {
     TestWindow(int x, int y, int width, int height) {
         frame_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"drop test", WS_POPUP | WS_VISIBLE, x, y, width,
                                  height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        child_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, width, height, frame_,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+        child_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, width, height,
+                                 frame_, nullptr, GetModuleHandleW(nullptr), nullptr);
         pump();
     }
     ~TestWindow() {

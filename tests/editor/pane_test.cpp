@@ -98,10 +98,11 @@ TEST_F(PaneTest, IsAVisibleChildOfTheParent) {
     EXPECT_TRUE(style & WS_CLIPCHILDREN);
     EXPECT_TRUE(style & SS_NOTIFY);
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "shell drops stay on";
-    EXPECT_EQ(GetPropW(window, dropReadyProperty), nullptr);
-    EXPECT_EQ(pane->statusText(), "File drops unavailable here. Click Load sample.");
+    EXPECT_EQ(GetPropW(window, dropReadyProperty), reinterpret_cast<HANDLE>(1))
+        << "the drop target is registered";
+    EXPECT_EQ(pane->statusText(), "");
     UpdateWindow(window);  // paints once without trouble
-    EXPECT_EQ(pane->statusText(), "File drops unavailable here. Click Load sample.");
+    EXPECT_EQ(pane->statusText(), "");
 }
 
 TEST_F(PaneTest, RefusesWhatItCannotUse) {
@@ -323,6 +324,26 @@ TEST_F(PaneTest, RepaintsOnlyWhatChanged) {
     EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
 }
 
+// Lets only the window's own timer run for a while; paints stay pending so they can be seen.
+void runTimerFor(int milliseconds) {
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    MSG message;
+    while (GetTickCount64() < until) {
+        while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(2);
+    }
+}
+
+TEST_F(PaneTest, ItsTimerRepaintsNothingWhileNothingChanges) {
+    engine.playhead.store(-1.0f);
+    settle();
+    runTimerFor(150);
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    engine.playhead.store(0.6f);
+    runTimerFor(150);
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{34, 211, 910, 302}));
+}
+
 TEST_F(PaneTest, StatusExpiresAfter3300Milliseconds) {
     settle();
     pane->setStatus("first");
@@ -375,6 +396,18 @@ TEST_F(PaneTest, LoadsTheSampleChosenInTheDialog) {
     wintest::click(window, 100, 80);
     EXPECT_EQ(pane->statusText(), "Cannot read the sample. Try a downloaded file on this PC.");
     EXPECT_EQ(sink.calls.size(), 1u);
+}
+
+TEST_F(PaneTest, TakesWhatTheDropTargetHandsIt) {
+    settle();
+    pane->showDragHighlight(true);
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+    pane->showDragHighlight(false);
+    EXPECT_FALSE(pane->receiveDroppedFile(L""));
+    EXPECT_EQ(pane->statusText(), "Drop a local WAV or AIFF file, or click Load sample.");
+    EXPECT_FALSE(pane->receiveDroppedFile(L"C:\\no-such-folder\\sample.wav"));
+    EXPECT_EQ(pane->statusText(), "Cannot read the sample. Try a downloaded file on this PC.");
+    EXPECT_TRUE(sink.calls.empty());
 }
 
 TEST_F(PaneTest, AnEscapingExceptionIsShownAndTheEditorGoesOn) {

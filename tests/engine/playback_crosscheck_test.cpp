@@ -66,17 +66,17 @@ struct PlainPlayback {
         const bool hostRunning = !c.preview && c.hostPlay > 0.5 && tr.playing;
         const bool noLoop = q == nullptr || q->frames.empty();
         const double L = noLoop ? 0.0 : static_cast<double>(q->frames.size());
+        const bool followsTempo =
+            hostRunning && L > 0 && q->settings.syncToHost && tr.tempo >= 40.0 && tr.tempo <= 300.0;
         double step = 48000.0 / c.sampleRate;
-        if (hostRunning && L > 0 && q->settings.syncToHost && tr.tempo >= 40.0 && tr.tempo <= 300.0)
-            step = tr.tempo * L / (q->settings.barCount * 240.0 * c.sampleRate);
+        if (followsTempo) step = tr.tempo * L / (q->settings.barCount * 240.0 * c.sampleRate);
         if (L > 0 && q->generation != playedGeneration) {
             position = position - L * std::floor(position / L);
             playedGeneration = q->generation;
             crossfadeFrom = lastOutput;
             crossfadeLeft = 192;
         }
-        if (hostRunning && L > 0 && q->settings.syncToHost && tr.musicalTimeValid &&
-            std::isfinite(tr.positionQuarters)) {
+        if (followsTempo && tr.musicalTimeValid && std::isfinite(tr.positionQuarters)) {
             const double x = tr.positionQuarters / (q->settings.barCount * 4);
             position = L * (x - std::floor(x));
         } else if (c.preview && !wasPreviewing) {
@@ -225,8 +225,20 @@ std::vector<Session> sessions() {
         step.newLoop = (h >> 24) % 11 == 0 ? static_cast<int>((h >> 28) % 4) : 0;
         hashed.steps.push_back(step);
     }
+    // The host's tempo at both ends of the followed range and just beyond it, and without one.
+    Session tempoEdges{"tempo_edges", {}};
+    double quarters = 3.1;
+    for (const double tempo : {40.0, 39.99, 0.0, 300.0, 300.01, 350.0, 120.0, 39.0, 40.0, 299.99, 0.0}) {
+        for (int block = 0; block < 3; ++block) {
+            tempoEdges.steps.push_back({host, {true, true, quarters, tempo}, {}, 300});
+            quarters += 300.0 / 48000.0 * 2.0;
+        }
+    }
+    tempoEdges.steps[10].newLoop = 2;  // not synchronised: the loop's own tempo at every host tempo
+    tempoEdges.steps[13].newLoop = 1;
     return {
         hashed,
+        tempoEdges,
         {"notes",
          {{plain, stopped, {on(10, 60, 0.8f)}, 300},
           {plain, stopped, {on(5, 64, 0.6f), on(5, 64, 0.9f), off(90, 61)}, 300},

@@ -90,6 +90,48 @@ TEST_F(Playback, HostPlayFollowsTheTransportAndItsPosition) {
     EXPECT_TRUE(silent(200, 512));
 }
 
+// The host's timeline holds the read position only while its tempo is followed (40 to 300 BPM);
+// at any other tempo, or without one, each block starts reading where the previous one ended.
+TEST_F(Playback, TheHostPositionHoldsOnlyWhileItsTempoIsFollowed) {
+    const std::size_t length = 192000;  // two bars at 120 BPM
+    constexpr int blockFrames = 512;
+    const struct {
+        double tempo;
+        bool followed;
+    } cases[] = {{350.0, false}, {39.0, false}, {0.0, false},  {39.99, false}, {300.01, false},
+                 {40.0, true},   {120.0, true}, {300.0, true}, {97.3, true}};
+    for (const auto& c : cases) {
+        tl::Engine host;
+        quieten(host);
+        publish(host, makeLoop(rampFrames(length), 5, tl::builtInSource(), loopSettings(2, 120.0)));
+        host.hostPlay.store(1.0);
+        std::vector<float> quiet(blockFrames);
+        tl::renderBlock(host, quiet.data(), quiet.data(), blockFrames, {false, true, 0.0, c.tempo}, nullptr,
+                        0);
+        // A host that gives no tempo still runs, here at 110 BPM against the loop's 120; the others
+        // run at the tempo they give.
+        const double hostTempo = c.tempo > 0.0 ? c.tempo : 110.0;
+        const double quartersPerBlock = blockFrames / 48000.0 * hostTempo / 60.0;
+        const double step = c.followed ? c.tempo * static_cast<double>(length) / (2 * 240.0 * 48000.0) : 1.0;
+        double previousEnd = 0.0;
+        for (int block = 0; block < 6; ++block) {
+            const double quarters = 5.3 + block * quartersPerBlock;
+            left.assign(blockFrames, 7.0f);
+            right.assign(blockFrames, 7.0f);
+            tl::renderBlock(host, left.data(), right.data(), blockFrames, {true, true, quarters, c.tempo},
+                            nullptr, 0);
+            const double start =
+                c.followed ? static_cast<double>(length) * (quarters / 8.0 - std::floor(quarters / 8.0))
+                           : previousEnd;
+            for (int k : {0, 1, 255, blockFrames - 1})
+                EXPECT_NEAR(playedFrame(k, length), start + k * step, 0.05)
+                    << c.tempo << " BPM, block " << block << ", frame " << k;
+            EXPECT_NEAR(host.playback.position, start + blockFrames * step, 1e-6) << c.tempo << " " << block;
+            previousEnd = host.playback.position;
+        }
+    }
+}
+
 TEST_F(Playback, NotesGateTheLoopFromItsStart) {
     const std::size_t length = 4800;
     publish(engine, makeLoop(rampFrames(length), 5));

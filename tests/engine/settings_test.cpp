@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "tests/comma_locale.h"
+
 namespace {
 
 using tl::Settings;
@@ -121,7 +123,13 @@ TEST(Settings, ValidityRules) {
     }
 }
 
-TEST(Settings, DialDisplayTexts) {
+// The dial texts keep their decimal point whatever locale the host has set.
+class DialTexts : public ::testing::Test, public testing_locale::InLocale {
+  protected:
+    void SetUp() override { ASSERT_TRUE(localeSet()); }
+};
+
+TEST_P(DialTexts, FollowTheDialsLaws) {
     struct Case {
         tl::Dial dial;
         float value;
@@ -150,6 +158,8 @@ TEST(Settings, DialDisplayTexts) {
         EXPECT_EQ(tl::dialDisplayText(static_cast<int>(c.dial), c.value), c.text)
             << tl::dialNames[static_cast<int>(c.dial)] << " " << c.value;
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, DialTexts, testing_locale::bothLocales, testing_locale::localeName);
 
 TEST(Settings, LoopLengths) {
     struct Case {

@@ -175,6 +175,65 @@ TEST_F(State, LongNamesAreSavedAsTheirFirst1024Bytes) {
     EXPECT_EQ(tl::viewSnapshot(engine).source->name, name.substr(0, 1024));
 }
 
+// A long name is cut before the UTF-8 character that does not fit whole into 1024 bytes.
+TEST_F(State, LongNamesAreCutAtAWholeCharacter) {
+    const struct {
+        const char* character;  // placed so that its first byte is byte 1023 of the name
+        std::size_t saved;
+    } cases[] = {
+        {"\xC3\xBC", 1023},          // two bytes across byte 1024
+        {"\xE2\x82\xAC", 1023},      // three bytes
+        {"\xF0\x9F\x8E\xB5", 1023},  // four bytes
+        {"z", 1024},                 // a one-byte character fits
+    };
+    for (const auto& c : cases) {
+        std::string name(1023, 'n');
+        name += c.character;
+        name.resize(2000, 'm');
+        tl::Engine engine;
+        tl::replaceSource(engine, testing_runtime::clickSource(700, name.c_str()));
+        const Bytes bytes = saved(engine);
+        EXPECT_EQ(peek<std::uint32_t>(bytes, nameLengthAt), c.saved) << c.character;
+        ASSERT_TRUE(load(engine, bytes));
+        EXPECT_EQ(tl::viewSnapshot(engine).source->name, name.substr(0, c.saved)) << c.character;
+    }
+    // Three bytes before the cut and a fourth after it: the character starting at byte 1021.
+    std::string name(1021, 'n');
+    name += "\xF0\x9F\x8E\xB5";
+    name.resize(2000, 'm');
+    tl::Engine engine;
+    tl::replaceSource(engine, testing_runtime::clickSource(700, name.c_str()));
+    EXPECT_EQ(peek<std::uint32_t>(saved(engine), nameLengthAt), 1021u);
+}
+
+// Bytes that are not UTF-8 where the name is cut keep the plain 1024-byte limit.
+TEST_F(State, NamesThatAreNotUtf8AreCutAtTheLimit) {
+    std::string name(1020, 'n');
+    name.append(980, '\x80');
+    tl::Engine engine;
+    tl::replaceSource(engine, testing_runtime::clickSource(700, name.c_str()));
+    const Bytes bytes = saved(engine);
+    EXPECT_EQ(peek<std::uint32_t>(bytes, nameLengthAt), 1024u);
+    ASSERT_TRUE(load(engine, bytes));
+    EXPECT_EQ(tl::viewSnapshot(engine).source->name, name.substr(0, 1024));
+}
+
+// A stream written elsewhere whose name ends inside a character loads with the name as it is.
+TEST_F(State, StreamNamesEndingMidCharacterLoadAsTheyAre) {
+    Bytes bytes(stream.begin(), stream.begin() + nameLengthAt);
+    const std::string name = "take \xC3";
+    const std::uint32_t length = static_cast<std::uint32_t>(name.size());
+    bytes.resize(bytes.size() + 4);
+    poke(bytes, nameLengthAt, length);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    const std::size_t oldName = nameAt + peek<std::uint32_t>(stream, nameLengthAt);
+    bytes.insert(bytes.end(), stream.begin() + static_cast<std::ptrdiff_t>(oldName), stream.end());
+    tl::Engine restored;
+    ASSERT_TRUE(load(restored, bytes));
+    EXPECT_EQ(tl::viewSnapshot(restored).source->name, name);
+    EXPECT_EQ(saved(restored), bytes);
+}
+
 TEST_F(State, PiecesOfSevenBytesLoadNormally) {
     tl::Engine restored;
     ASSERT_TRUE(load(restored, stream, 7));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fakes.h"
+#include "tests/comma_locale.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -16,6 +17,16 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 std::u16string widen(const std::string& text) {
     return {text.begin(), text.end()};
 }
+
+// The texts and conversions, once in the classic locale and once in one with a decimal comma: a
+// host may switch the C library's locale for its own windows.
+class ParameterText : public UnitTest, public testing_locale::InLocale {
+  protected:
+    void SetUp() override {
+        UnitTest::SetUp();
+        ASSERT_TRUE(localeSet());
+    }
+};
 
 TEST_F(UnitTest, ParameterInfo) {
     struct Case {
@@ -54,7 +65,7 @@ TEST_F(UnitTest, ParameterInfo) {
     EXPECT_EQ(controller->getParameterInfo(0, nullptr), mv::kInvalidArgument);
 }
 
-TEST_F(UnitTest, ParameterTexts) {
+TEST_P(ParameterText, ParameterTexts) {
     struct Case {
         mv::ParamID id;
         double value;
@@ -79,7 +90,7 @@ TEST_F(UnitTest, ParameterTexts) {
     EXPECT_EQ(controller->getParamStringByValue(100, 0.5, nullptr), mv::kInvalidArgument);
 }
 
-TEST_F(UnitTest, ParameterValuesFromTexts) {
+TEST_P(ParameterText, ParameterValuesFromTexts) {
     struct Case {
         mv::ParamID id;
         const char* text;
@@ -88,6 +99,10 @@ TEST_F(UnitTest, ParameterValuesFromTexts) {
     };
     const Case cases[] = {
         {101, "-6", mv::kResultOk, std::pow(10.0, -6.0 / 40.0)},
+        {101, "-4.32", mv::kResultOk, std::pow(10.0, -4.32 / 40.0)},
+        {100, "28.3", mv::kResultOk, 0.283},
+        {100, "28,3", mv::kResultOk, 0.28},
+        {100, "0x10", mv::kResultOk, 0.16},
         {101, "+3 dB", mv::kResultOk, 1.0},
         {101, "-150", mv::kResultOk, 0.0},
         {101, "-120", mv::kResultOk, 0.0},
@@ -111,12 +126,8 @@ TEST_F(UnitTest, ParameterValuesFromTexts) {
         EXPECT_EQ(controller->getParamValueByString(c.id, text.data(), &value), c.result) << c.text;
         EXPECT_NEAR(value, c.value, 1e-12) << c.text;
     }
-    // Only the low byte of each unit counts: U+014F narrows to 'O'.
-    std::u16string wide = u"\u014Fn";
-    double value = -1.0;
-    EXPECT_EQ(controller->getParamValueByString(102, wide.data(), &value), mv::kResultOk);
-    EXPECT_EQ(value, 1.0);
     // At most 127 units are read: the 128th and later do not reach the parser.
+    double value = -1.0;
     std::u16string longText(127, u' ');
     longText += u"50";
     EXPECT_EQ(controller->getParamValueByString(100, longText.data(), &value), mv::kResultFalse);
@@ -126,7 +137,62 @@ TEST_F(UnitTest, ParameterValuesFromTexts) {
     EXPECT_EQ(controller->getParamValueByString(100, ok.data(), nullptr), mv::kInvalidArgument);
 }
 
-TEST_F(UnitTest, PlainConversions) {
+// A unit outside ASCII is never narrowed to its low byte: U+0135 would read as '5', U+014F as 'O'.
+TEST_P(ParameterText, TextsWithCharactersOutsideAsciiAreRefused) {
+    const std::u16string texts[] = {
+        u"\u01350",
+        u"\u014Fn",
+        u"\u014Ff",
+        u"50\u00A0%",
+        u"\u22126",
+        u"1\u0080",
+        u"\u00B5",
+        u"\U0001F600",
+        u"-6 dB\u00B7",
+        u"\uFF15",
+        u"25%"
+        u"\u0100",
+        u"\u0130\u0131",
+    };
+    for (const mv::ParamID id : {100u, 101u, 102u, 103u})
+        for (std::u16string text : texts) {
+            double value = -1.0;
+            EXPECT_EQ(controller->getParamValueByString(id, text.data(), &value), mv::kResultFalse) << id;
+            EXPECT_EQ(value, -1.0) << id;
+        }
+    // Only the units that are read count: one outside ASCII in the 128th place is never seen.
+    std::u16string longText = u"50" + std::u16string(125, u' ') + u"\u0135";
+    double value = -1.0;
+    EXPECT_EQ(controller->getParamValueByString(100, longText.data(), &value), mv::kResultOk);
+    EXPECT_EQ(value, 0.5);
+}
+
+// Every text the unit shows reads back as a value that it shows with the same text; the one
+// exception is "-0.00" (just below full level), which reads as 0 dB and then shows as "0.00".
+TEST_P(ParameterText, TextsRoundTrip) {
+    int negativeZeros = 0;
+    for (const mv::ParamID id : {100u, 101u})
+        for (int step = 0; step <= 4000; ++step) {
+            const double normalized = step / 4000.0;
+            mv::String128 text;
+            ASSERT_EQ(controller->getParamStringByValue(id, normalized, text), mv::kResultOk);
+            double value = -1.0;
+            ASSERT_EQ(controller->getParamValueByString(id, text, &value), mv::kResultOk);
+            mv::String128 again;
+            ASSERT_EQ(controller->getParamStringByValue(id, value, again), mv::kResultOk);
+            const std::u16string shown(text);
+            if (shown == u"-0.00") {
+                ++negativeZeros;
+                EXPECT_EQ(value, 1.0);
+                EXPECT_EQ(std::u16string(again), u"0.00");
+                continue;
+            }
+            ASSERT_EQ(std::u16string(again), shown) << id << " " << normalized;
+        }
+    EXPECT_EQ(negativeZeros, 1) << "0.99975 (-0.0043 dB) is the one step that shows -0.00";
+}
+
+TEST_P(ParameterText, PlainConversions) {
     struct Case {
         mv::ParamID id;
         double normalized;
@@ -162,6 +228,8 @@ TEST_F(UnitTest, PlainConversions) {
         EXPECT_DOUBLE_EQ(controller->plainParamToNormalized(c.id, c.plain), c.normalized)
             << c.id << " " << c.plain;
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ParameterText, testing_locale::bothLocales, testing_locale::localeName);
 
 TEST_F(UnitTest, NormalizedValuesLiveInTheEngine) {
     EXPECT_EQ(controller->getParamNormalized(100), 1.0);

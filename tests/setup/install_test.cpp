@@ -280,3 +280,29 @@ TEST_F(UserCopy, AnythingElseStaysWhereItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+class UserCopyFaults : public prefix::Clean {};
+
+TEST_F(UserCopyFaults, AFailedMoveIs24AndAFailedFolderIs22) {
+    const std::pair<int, int> faultsAndKinds[] = {{faults::Move, 24}, {faults::CreateDirectory, 22}};
+    for (const auto& [step, kind] : faultsAndKinds) {
+        SCOPED_TRACE(faults::stepName(step));
+        prefix::clearAll();
+        buildBundle(shared, &payloads.module, &payloads.metadata);
+        buildBundle(user, &payloads.previousModule, nullptr);
+        const disk::Tree before = disk::snapshot(user.root);
+        faults::Injector injector;
+        injector.failNext(step, 1);
+        try {
+            repair::backUpUserCopy();
+            ADD_FAILURE() << "the backup passed";
+        } catch (const repair::Failure& failure) {
+            EXPECT_EQ(failure.kind, kind);
+        }
+        EXPECT_EQ(disk::differences(before, disk::snapshot(user.root)), "");
+    }
+}
+
+}  // namespace

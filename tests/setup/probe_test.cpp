@@ -1,6 +1,7 @@
 // The test host against fixture modules that each misbehave one way, and against the real bundle.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "fixture_faults.h"
@@ -98,8 +99,10 @@ TEST(TestModule, ACrashEndsTheChildWithTheExceptionCode) {
 
 TEST(TestModule, OneChannelOnlyRunsToTheTimeLimit) {
     clearReports();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(probe::testModule(fixturePath(fixture::LeftOnly)), 52);
-    // Blocks with 4 ms pauses for six seconds: hundreds of them, not a handful.
+    // The limit is six seconds of blocks with 4 ms pauses: hundreds of blocks, not a handful.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
     EXPECT_GT(std::stoi(variable(fixture::blocksVariable)), 200);
 }
 

@@ -35,7 +35,8 @@ TEST(Pcm16Block, InterleavesLeftFirstAndConvertsEverySample) {
             ASSERT_EQ(out[static_cast<std::size_t>(2 * i)], toPcm16(left[i])) << block << ":" << i;
             ASSERT_EQ(out[static_cast<std::size_t>(2 * i + 1)], toPcm16(right[i])) << block << ":" << i;
             heardLeft = heardLeft || out[static_cast<std::size_t>(2 * i)] != 0;
-            stereo = stereo || out[static_cast<std::size_t>(2 * i)] != out[static_cast<std::size_t>(2 * i + 1)];
+            stereo =
+                stereo || out[static_cast<std::size_t>(2 * i)] != out[static_cast<std::size_t>(2 * i + 1)];
         }
     }
     EXPECT_TRUE(heardLeft);

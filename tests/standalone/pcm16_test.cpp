@@ -15,12 +15,23 @@ struct Case {
 TEST(Pcm16, ConversionTable) {
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {1.5f, 32767},          {-1.5f, -32767},         {0.5f, 16384},  // 16383.5 away from zero
-        {-0.5f, -16384},        {1.0f, 32767},           {-1.0f, -32767},
-        {std::nextafter(-1.0f, -2.0f), -32767},          {0.0f, 0},
-        {-0.0f, 0},             {0x1p-16f, 0},           {0x1p-15f, 1},  // 0.49998 and 0.99997
-        {-0x1p-15f, -1},        {0.25f, 8192},           {-0.25f, -8192},  // 8191.75
-        {infinity, 32767},      {-infinity, -32767},     {std::numeric_limits<float>::quiet_NaN(), 0},
+        {1.5f, 32767},
+        {-1.5f, -32767},
+        {0.5f, 16384},  // 16383.5 away from zero
+        {-0.5f, -16384},
+        {1.0f, 32767},
+        {-1.0f, -32767},
+        {std::nextafter(-1.0f, -2.0f), -32767},
+        {0.0f, 0},
+        {-0.0f, 0},
+        {0x1p-16f, 0},  // 0.49998
+        {0x1p-15f, 1},  // 0.99997
+        {-0x1p-15f, -1},
+        {0.25f, 8192},
+        {-0.25f, -8192},  // 8191.75
+        {infinity, 32767},
+        {-infinity, -32767},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);

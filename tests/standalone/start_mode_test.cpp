@@ -13,7 +13,8 @@ struct Case {
 };
 
 const Case cases[] = {
-    {L"\"C:\\Program Files\\MORV\\MORV TESK 1.0.exe\" --render-check", L"--render-check", StartMode::renderCheck},
+    {L"\"C:\\Program Files\\MORV\\MORV TESK 1.0.exe\" --render-check", L"--render-check",
+     StartMode::renderCheck},
     {L"standalone.exe\t\t--device-check", L"--device-check", StartMode::deviceCheck},
     {L"standalone.exe \t \x01--render-check", L"--render-check", StartMode::renderCheck},
     {L"standalone.exe --render-check ", L"--render-check ", StartMode::normal},

@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+constexpr std::uint32_t opaque(std::uint32_t rgb) {
+    return 0xFF000000u | rgb;
+}
 
 std::uint32_t read32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -83,7 +85,8 @@ TEST(LogoIcon, IconFileLayout) {
         const logo::Image& image = images[i];
         for (int y : {0, size / 2, size - 1})
             for (int x : {0, size / 3, size / 2})
-                EXPECT_EQ(read32(file, offset + 40 + 4 * std::size_t((size - 1 - y) * size + x)), image.at(x, y));
+                EXPECT_EQ(read32(file, offset + 40 + 4 * std::size_t((size - 1 - y) * size + x)),
+                          image.at(x, y));
         for (std::size_t k = 0; k < mask; ++k) ASSERT_EQ(file[offset + bytes - mask + k], 0);
         expectedOffset += bytes;
     }

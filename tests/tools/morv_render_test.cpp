@@ -11,6 +11,8 @@
 #include "engine/renderer.h"
 #include "tests/audiofile/sample_fixtures.h"
 #include "tests/audiofile/temp_folder.h"
+#include "tests/comma_locale.h"
+#include "tools/morv-render/render_options.h"
 
 namespace {
 
@@ -209,6 +211,62 @@ TEST(MorvRender, UnwritableTargetFailsWithoutLeftovers) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos);
     EXPECT_TRUE(folder.entries().empty());
 }
+
+// Options and the report keep the decimal point whatever locale the C library is set to.
+class MorvRenderNumbers : public ::testing::Test, public testing_locale::InLocale {
+  protected:
+    void SetUp() override { ASSERT_TRUE(localeSet()); }
+};
+
+TEST_P(MorvRenderNumbers, OptionsAreReadInTheClassicForm) {
+    const cli::ParseResult good =
+        cli::parseRenderOptions({"--tempo=96.504", "--mix", "0.25", "--output", "1e-1", "--dial",
+                                 "density=0.75", "--bars", "+2", "--seed", " 042"});
+    ASSERT_EQ(good.error, "");
+    EXPECT_EQ(good.options.tempo, 96.504);
+    EXPECT_EQ(good.options.mix, 0.25);
+    EXPECT_EQ(good.options.output, 0.1);
+    ASSERT_EQ(good.options.dials.size(), 1u);
+    EXPECT_EQ(good.options.dials[0].second, 0.75f);
+    EXPECT_EQ(good.options.bars, 2);
+    EXPECT_EQ(good.options.seed, 42u);
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } bad[] = {
+        {{"--tempo", "120,5"}, "--tempo must be"}, {{"--mix", "0,5"}, "--mix must be"},
+        {{"--dial", "delay=0,5"}, "--dial delay"}, {{"--seed", "12.5"}, "--seed must be"},
+        {{"--tempo", "1e999"}, "--tempo must be"}, {{"--bars", "2 "}, "--bars must be"},
+        {{"--output", "nan"}, "--output must be"},
+    };
+    for (const auto& c : bad) {
+        const cli::ParseResult r = cli::parseRenderOptions(c.args);
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+    }
+}
+
+TEST_P(MorvRenderNumbers, TheReportAndTheFileNameUseDecimalPoints) {
+    TempFolder folder;
+    Outcome r;
+    {
+        InFolder here(folder.path());
+        r = run(
+            {"--bars", "1", "--tempo", "300", "--mix", "0.5", "--output", "0.5", "--dial", "stretch=0.25"});
+    }
+    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+    EXPECT_EQ(folder.entries(),
+              std::vector<std::filesystem::path>{"MORV TESK 1.0-Atmospheric-1b-300.00bpm-271828.wav"});
+    for (const char* line : {"Loop: 1 bars, 0.800 s, 38400 frames", "tempo 300.00 BPM",
+                             "Stretch 0.250 (1.00\u00d7)", "Dry/Wet 0.500, Output 0.500 (-12.04 dB)"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    const std::size_t peak = r.out.find("Peak: ");
+    ASSERT_NE(peak, std::string::npos);
+    const std::string peakLine = r.out.substr(peak, r.out.find('\n', peak) - peak);
+    EXPECT_EQ(peakLine.find(','), std::string::npos) << peakLine;
+    EXPECT_NE(peakLine.find(" dBFS (0."), std::string::npos) << peakLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MorvRenderNumbers, testing_locale::bothLocales, testing_locale::localeName);
 
 TEST(MorvRender, Help) {
     const Outcome r = run({"--help"});

@@ -43,7 +43,9 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
-std::uint32_t maskRowBytes(int size) { return static_cast<std::uint32_t>((size + 31) / 32 * 4); }
+std::uint32_t maskRowBytes(int size) {
+    return static_cast<std::uint32_t>((size + 31) / 32 * 4);
+}
 
 std::uint32_t bitmapBytes(int size) {
     const auto side = static_cast<std::uint32_t>(size);

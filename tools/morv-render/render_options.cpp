@@ -1,10 +1,10 @@
 #include "tools/morv-render/render_options.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <map>
+
+#include "engine/number_text.h"
 
 namespace cli {
 namespace {
@@ -24,20 +24,8 @@ std::filesystem::path pathOf(const std::string& utf8) {
 }
 
 std::optional<double> number(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<long> integer(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
+    const std::optional<double> v = tl::readNumber(text);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 
@@ -68,7 +56,7 @@ const std::map<std::string, Handler>& valueOptions() {
          }},
         {"--bars",
          [](RenderOptions& o, const std::string& v) {
-             const std::optional<long> n = integer(v);
+             const std::optional<long long> n = tl::readInteger(v);
              if (!n || !(*n == 1 || *n == 2 || *n == 4 || *n == 8 || *n == 16))
                  return "--bars must be 1, 2, 4, 8 or 16, not \"" + v + "\"";
              o.bars = static_cast<int>(*n);
@@ -84,7 +72,7 @@ const std::map<std::string, Handler>& valueOptions() {
          }},
         {"--seed",
          [](RenderOptions& o, const std::string& v) {
-             const std::optional<long> n = integer(v);
+             const std::optional<long long> n = tl::readInteger(v);
              if (!n || *n < 1 || *n > 999999)
                  return "--seed must be a whole number from 1 to 999999, not \"" + v + "\"";
              o.seed = static_cast<std::uint32_t>(*n);

@@ -12,6 +12,7 @@
 #include "audiofile/export_wav.h"
 #include "audiofile/sample_loader.h"
 #include "engine/engine.h"
+#include "engine/number_text.h"
 #include "tools/morv-render/render_options.h"
 
 namespace cli {
@@ -54,12 +55,6 @@ std::string quoted(const std::filesystem::path& path) {
     std::string text = "\"";
     text += utf8(path);
     text += '"';
-    return text;
-}
-
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
     return text;
 }
 
@@ -141,22 +136,24 @@ void report(std::ostream& out, const std::filesystem::path& written, const tl::L
     const tl::Settings& s = loop.settings;
     const double frames = static_cast<double>(loop.frames.size());
     out << "Wrote " << utf8(written) << "\n";
-    out << "Loop: " << s.barCount << " bars, " << format("%.3f", frames / tl::renderRate) << " s, "
+    out << "Loop: " << s.barCount << " bars, " << tl::fixedText(frames / tl::renderRate, 3) << " s, "
         << loop.frames.size() << " frames at 48000 Hz\n";
-    out << "Peak: " << (peak > 0.0 ? format("%.2f dBFS", 20.0 * std::log10(peak)) : std::string("silent"))
-        << " (" << format("%.6f", peak) << ")\n";
+    out << "Peak: "
+        << (peak > 0.0 ? tl::fixedText(20.0 * std::log10(peak), 2) + " dBFS" : std::string("silent")) << " ("
+        << tl::fixedText(peak, 6) << ")\n";
     out << "Sample: " << loop.source->name << ", " << loop.source->frames.size() << " frames\n";
     out << "Style: " << tl::styleNames[static_cast<std::size_t>(s.style)] << ", tempo "
-        << format("%.2f", s.tempo) << " BPM, seed " << s.seed << "\n";
+        << tl::fixedText(s.tempo, 2) << " BPM, seed " << s.seed << "\n";
     out << "Dials:";
     for (int d = 0; d < tl::dialCount; ++d) {
         const float v = s.dials[static_cast<std::size_t>(d)];
         out << (d ? ", " : " ") << tl::dialNames[static_cast<std::size_t>(d)] << " "
-            << format("%.3f", static_cast<double>(v)) << " (" << tl::dialDisplayText(d, v) << ")";
+            << tl::fixedText(static_cast<double>(v), 3) << " (" << tl::dialDisplayText(d, v) << ")";
     }
     out << "\n";
-    out << "Dry/Wet " << format("%.3f", mix) << ", Output " << format("%.3f", output) << " ("
-        << (output > 0.0 ? format("%.2f dB", 40.0 * std::log10(output)) : std::string("-inf dB")) << ")\n";
+    out << "Dry/Wet " << tl::fixedText(mix, 3) << ", Output " << tl::fixedText(output, 3) << " ("
+        << (output > 0.0 ? tl::fixedText(40.0 * std::log10(output), 2) + " dB" : std::string("-inf dB"))
+        << ")\n";
 }
 
 }  // namespace
