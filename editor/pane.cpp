@@ -25,6 +25,11 @@ namespace {
 constexpr UINT_PTR paneSubclassId = 1;
 constexpr UINT_PTR entrySubclassId = 1;
 constexpr RECT barLaneArea{34, 211, 910, 302};
+#if defined(MORV_PREVIOUS_BUILD)
+constexpr bool oleDrops = false;  // build 102 took shell drops only
+#else
+constexpr bool oleDrops = true;
+#endif
 
 std::uint64_t systemTickCount() {
     return GetTickCount64();
@@ -91,7 +96,7 @@ bool Pane::create(HWND parent) {
         return false;
     }
     // The Standalone takes shell drops only.
-    if (sink != nullptr) {
+    if (sink != nullptr && oleDrops) {
         if (SUCCEEDED(oleResult) && drop::registerDropTarget(dropSupport, *this, window))
             SetPropW(window, dropReadyProperty, reinterpret_cast<HANDLE>(1));
         else

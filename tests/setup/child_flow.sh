@@ -20,8 +20,6 @@ module="$bundle/Contents/x86_64-win/MORV TESK 1.0.vst3"
 metadata="$bundle/Contents/Resources/moduleinfo.json"
 backup="$common/MORV/VST3 Backups/MORV TESK 1.0 - Before 104 - 1.bak"
 failed=0
-# The editor window does not register its OLE drop target yet: the real bundle stops at 36.
-probe_passed=36
 
 # Wine passes on only the low byte of the exit code; every code checked here fits in it.
 run() {
@@ -48,7 +46,7 @@ same_bundle() {
 expect "--install-shared into a fresh prefix" 0 "$(run --install-shared)"
 same_bundle && echo "ok: the bundle is byte-identical to the built one" || { echo "FAIL: bundle differs"; failed=1; }
 [ ! -e "$common/MORV" ] && echo "ok: no backup folder" || { echo "FAIL: a backup folder was made"; failed=1; }
-expect "--probe-shared on the installed bundle" $probe_passed "$(run --probe-shared)"
+expect "--probe-shared on the installed bundle" 0 "$(run --probe-shared)"
 
 # A foreign module of the same size that Windows would refuse to load (193): 31 shows it was not loaded.
 size=$(stat -c %s "$module")
@@ -68,7 +66,7 @@ cp "$previous" "$module"
 expect "--install-shared over build 102" 0 "$(run --install-shared)"
 same_bundle && echo "ok: upgraded bundle is byte-identical" || { echo "FAIL: upgraded bundle differs"; failed=1; }
 cmp -s "$backup" "$previous" && echo "ok: build 102 kept as backup 1" || { echo "FAIL: no backup 1"; failed=1; }
-expect "--probe-shared after the upgrade" $probe_passed "$(run --probe-shared)"
+expect "--probe-shared after the upgrade" 0 "$(run --probe-shared)"
 
 expect "an unknown argument" 96 "$(run --repair)"
 expect "the switch in capitals" 96 "$(run --INSTALL-SHARED)"

@@ -309,7 +309,7 @@ extern "C" __declspec(dllexport) bool ExitDll() noexcept {
     return fault != fixture::ExitFails;
 }
 
-#if FIXTURE_FAULT != 1
+#if FIXTURE_FAULT != 1  // fixture::TwoExports
 extern "C" __declspec(dllexport) mv::Object* GetPluginFactory() noexcept {
     return new Factory;
 }

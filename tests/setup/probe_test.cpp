@@ -133,11 +133,9 @@ TEST_F(Shared, BeforeLoadingTheBundleIsChecked) {
     EXPECT_EQ(probe::runShared(), 31);
 }
 
-// The editor window does not register its OLE drop target yet, so the real bundle passes every
-// step up to the drop-ready check and stops there.
-TEST_F(Shared, TheInstalledBundleReachesTheDropReadyCheck) {
+TEST_F(Shared, TheInstalledBundlePasses) {
     repair::installShared();
-    EXPECT_EQ(probe::runShared(), 36);
+    EXPECT_EQ(probe::runShared(), 0);
 }
 
 }  // namespace
