@@ -303,6 +303,10 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     struct Reset {
         ~Reset() { dialogtest::resetPrefix(); }
     } resetAfter;
+    // An old per-user copy that a passed install moves to the backups.
+    const repair::BundleLocation user = repair::userLocation();
+    dialogtest::makeFolders(user.arch);
+    dialogtest::writePayload(user.binary, repair::loadPayloadSet().previousModule);
     std::wstring program = SETUP_EXE_PATH;
     for (wchar_t& c : program)
         if (c == L'/') c = L'\\';
@@ -333,31 +337,40 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)), L"Check needed");
 
     // Install and test as a user runs it: the program starts itself elevated, then as the test host
-    // of the plug-in it has just installed. The editor window does not register its OLE drop target
-    // yet, so the real plug-in stops the test at the drop-ready check (36).
+    // of the plug-in it has just installed.
     SendMessageTimeoutW(GetDlgItem(dialog, repair::mainButtonId), BM_CLICK, 0, 0, SMTO_BLOCK, 10000, nullptr);
     HWND close = GetDlgItem(dialog, repair::closeButtonId);
     for (int i = 0; i < 3000 && !IsWindowEnabled(close); ++i) Sleep(20);
     ASSERT_TRUE(IsWindowEnabled(close));
     const repair::StandaloneLocation standalone = repair::standaloneLocation();
     const repair::BundleLocation shared = repair::sharedLocation();
+    const std::wstring backups = repair::knownFolder(FOLDERID_LocalAppData) + L"\\MORV\\VST3 Backups";
+    const Lines moved = dialogtest::entries(backups);
+    ASSERT_EQ(moved.size(), 1u);
     const Lines expected = {
         L"MORV TESK 1.0   /   Setup 104   /   x64",
         L"Shared copy   absent",
-        L"User copy   absent",
+        L"User copy   matching MORV instrument found",
         L"Destination   " + shared.bundle,
         L"Installed standalone app   " + standalone.exe,
         L"Open MORV TESK 1.0 from Start.",
         L"Windows will request permission to write to Common Files.",
         L"Verified both files in the shared VST3 folder.",
         L"Checking the editor drop target and testing MIDI at 48 kHz. No speakers are used.",
-        repair::resultLine(repair::DropTargetMissing, repair::systemMessage),
+        L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.",
+        L"Backup   " + backups + L"\\" + moved[0],
+        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
+        L"sample "
+        L"panel.",
     };
     EXPECT_EQ(dialogtest::splitLines(windowText(GetDlgItem(dialog, repair::logId))), expected);
-    EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)), L"Check needed");
+    EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)),
+              L"Passed   /   Rescan instruments in your DAW");
     EXPECT_EQ(repair::classifyLocation(shared, repair::loadPayloadSet()), repair::LocationStatus::Verified);
     EXPECT_TRUE(repair::sameAsPayload(standalone.exe, programImage()));
     EXPECT_EQ(readShortcut(repair::shortcutPath()).target, standalone.exe);
+    EXPECT_FALSE(dialogtest::exists(user.bundle));
+    EXPECT_EQ(moved[0].rfind(L"MORV TESK 1.0 - Build 102 - ", 0), 0u);
 
     SendMessageTimeoutW(close, BM_CLICK, 0, 0, SMTO_BLOCK, 10000, nullptr);
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
