@@ -1,6 +1,7 @@
 // The dialog's tests. The dialog starts its children from its own program, here this one: with
 // --install-shared it is the real shared install; with --probe-shared it runs the real test host,
-// or, as MORV_TEST_PROBE says, a test child that hangs ("hang") or exits with a number ("exit:N").
+// or, as MORV_TEST_PROBE says, a test child that hangs ("hang"), crashes ("crash") or exits with a
+// number ("exit:N").
 #include <windows.h>
 
 #include <objbase.h>
@@ -24,6 +25,10 @@ int probeStandIn() {
     if (mode == L"hang") {
         Sleep(120000);
         return 0;
+    }
+    if (mode == L"crash") {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
     }
     if (mode.rfind(L"exit:", 0) == 0) return static_cast<int>(std::wcstoul(mode.c_str() + 5, nullptr, 10));
     return probe::runShared();

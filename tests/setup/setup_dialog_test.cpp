@@ -627,7 +627,7 @@ TEST_F(SetupDialogTest, ExitCodesOfTheTestChildBecomeResultLines) {
         {L"exit:36", repair::DropTargetMissing},
         {L"exit:96", repair::UnknownArgument},
         {L"exit:65538", 65538},
-        {L"exit:3221225477", static_cast<std::int32_t>(0xC0000005u)},
+        {L"crash", static_cast<std::int32_t>(0xC0000005u)},
     };
     DialogRun dialog;
     for (const auto& [probe, kind] : cases) {
