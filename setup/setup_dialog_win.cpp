@@ -8,6 +8,7 @@
 #include "setup/failure_text.h"
 #include "setup/file_checks.h"
 #include "setup/install_shared.h"
+#include "setup/location_status.h"
 #include "setup/scan_status.h"
 #include "setup/standalone_install.h"
 
@@ -66,7 +67,16 @@ void leaveBusy(SetupDialog& dialog) {
 }
 
 void applyScan(SetupDialog& dialog) {
-    const ScanReport report = scanStatus();
+    SetDlgItemTextW(dialog.window, sharedPathId, sharedLocation().root.c_str());
+    ScanReport report;
+    try {
+        report = scanStatus();
+    } catch (...) {
+        // A shared copy that cannot be checked still starts a fresh log for its result line.
+        dialog.log.clear();
+        appendLog(dialog, scanHeaderLine);
+        throw;
+    }
     SetDlgItemTextW(dialog.window, sharedPathId, report.sharedRoot.c_str());
     dialog.log.clear();
     for (const std::wstring& line : report.lines) appendLog(dialog, line);

@@ -664,6 +664,20 @@ TEST_F(SetupDialogTest, CopyDetailsPutsExactlyTheLogOnTheClipboard) {
     EXPECT_EQ(dialog.focus(), dialog.control(repair::logId));
 }
 
+TEST_F(SetupDialogTest, SharedModuleHeldByAHostGivesResult13WithItsPath) {
+    buildVerifiedShared();
+    DialogRun dialog;
+    HANDLE held = CreateFileW(shared.binary.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    dialog.click(repair::checkButtonId);
+    ASSERT_TRUE(dialog.waitIdle());
+    CloseHandle(held);
+    EXPECT_EQ(dialog.logLines(), (Lines{L"MORV TESK 1.0   /   Setup 104   /   x64",
+                                        resultOf(repair::FileUnreadable), shared.binary}));
+    EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
+    EXPECT_EQ(dialog.text(repair::sharedPathId), shared.root);
+}
+
 HRESULT noLocalAppData(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {
     if (IsEqualGUID(id, FOLDERID_LocalAppData)) {
         *path = nullptr;
