@@ -140,7 +140,7 @@ class SetupDialogTest : public ::testing::Test {
     repair::StandaloneLocation standalone;
 };
 
-struct ControlSpec {
+struct ExpectedControl {
     int id;
     const wchar_t* className;
     const wchar_t* text;
@@ -228,7 +228,7 @@ TEST_F(SetupDialogTest, TemplateHoldsTheControlsAtTheirPlaces) {
     EXPECT_STREQ(font.lfFaceName, L"Segoe UI");
 
     const std::vector<TemplateItem> items = templateItems();
-    const ControlSpec controls[] = {
+    const ExpectedControl controls[] = {
         {400, L"Static", L"", {0, 0, 382, 48}, SS_OWNERDRAW},
         {410, L"Button", L"VST3 instrument for all users", {14, 59, 350, 12}, BS_AUTOCHECKBOX | WS_TABSTOP},
         {402,
@@ -254,18 +254,18 @@ TEST_F(SetupDialogTest, TemplateHoldsTheControlsAtTheirPlaces) {
         {1, L"Button", L"&Install and test", {185, 280, 116, 21}, BS_DEFPUSHBUTTON | WS_TABSTOP},
         {2, L"Button", L"Close", {308, 280, 60, 21}, BS_PUSHBUTTON | WS_TABSTOP},
     };
-    for (const ControlSpec& spec : controls) {
-        SCOPED_TRACE(spec.id);
-        HWND item = dialog.control(spec.id);
+    for (const ExpectedControl& wanted : controls) {
+        SCOPED_TRACE(wanted.id);
+        HWND item = dialog.control(wanted.id);
         ASSERT_NE(item, nullptr);
         wchar_t className[32] = {};
         GetClassNameW(item, className, 32);
-        EXPECT_EQ(CompareStringOrdinal(className, -1, spec.className, -1, TRUE), CSTR_EQUAL) << className;
-        if (spec.text != nullptr) {
-            EXPECT_EQ(dialog.text(spec.id), spec.text);
+        EXPECT_EQ(CompareStringOrdinal(className, -1, wanted.className, -1, TRUE), CSTR_EQUAL) << className;
+        if (wanted.text != nullptr) {
+            EXPECT_EQ(dialog.text(wanted.id), wanted.text);
         }
         // Origin and size are mapped separately, as the dialog manager does.
-        RECT origin{spec.units.left, spec.units.top, spec.units.right, spec.units.bottom};
+        RECT origin{wanted.units.left, wanted.units.top, wanted.units.right, wanted.units.bottom};
         MapDialogRect(dialog.window, &origin);
         RECT actual{};
         GetWindowRect(item, &actual);
@@ -277,13 +277,13 @@ TEST_F(SetupDialogTest, TemplateHoldsTheControlsAtTheirPlaces) {
         // The edit control rewrites its own style bits at creation, so styles come from the template.
         const TemplateItem* entry = nullptr;
         for (const TemplateItem& candidate : items)
-            if (candidate.id == spec.id) entry = &candidate;
+            if (candidate.id == wanted.id) entry = &candidate;
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->x, spec.units.left);
-        EXPECT_EQ(entry->y, spec.units.top);
-        EXPECT_EQ(entry->cx, spec.units.right);
-        EXPECT_EQ(entry->cy, spec.units.bottom);
-        EXPECT_EQ(entry->style, spec.style | WS_CHILD | WS_VISIBLE) << std::hex << entry->style;
+        EXPECT_EQ(entry->x, wanted.units.left);
+        EXPECT_EQ(entry->y, wanted.units.top);
+        EXPECT_EQ(entry->cx, wanted.units.right);
+        EXPECT_EQ(entry->cy, wanted.units.bottom);
+        EXPECT_EQ(entry->style, wanted.style | WS_CHILD | WS_VISIBLE) << std::hex << entry->style;
     }
     EXPECT_EQ(items.size(), std::size(controls));
 }
