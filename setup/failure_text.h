@@ -9,6 +9,11 @@ namespace repair {
 // The system's message text for a Windows error, as the system returns it; empty when it has none.
 using SystemText = std::wstring (*)(std::uint32_t error);
 
+#if defined(_WIN32)
+// The system message table's text, default language, inserts ignored, at most 511 characters.
+std::wstring systemText(std::uint32_t error);
+#endif
+
 // Kinds up to 32 767 in decimal, larger ones as "0x" and eight upper-case hexadecimal digits.
 std::wstring kindNumber(std::int32_t kind);
 

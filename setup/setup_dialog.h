@@ -56,9 +56,6 @@ void showFailure(SetupDialog& dialog, std::int32_t kind);
 // Paints control 400 into its item rectangle.
 void paintHeader(const DRAWITEMSTRUCT& item);
 
-// The system's message text for a Windows error, empty when it has none.
-std::wstring systemMessage(std::uint32_t error);
-
 // A seam: the shell call that starts the elevated child, so tests can refuse the prompt.
 using ShellExecuteCall = BOOL (*)(SHELLEXECUTEINFOW* info);
 extern ShellExecuteCall shellExecute;

@@ -397,7 +397,7 @@ void showFailure(SetupDialog& dialog, std::int32_t kind) {
         applyControls(dialog, false);
     }
     setStatus(dialog, L"Check needed");
-    appendLog(dialog, resultLine(kind, systemMessage));
+    appendLog(dialog, resultLine(kind, systemText));
 }
 
 }  // namespace repair

@@ -92,6 +92,7 @@ TEST_F(Install, EveryFailingStepLeavesTheFoldersAsTheyWere) {
             }
         }
     }
+    RecordProperty("injected_faults", injected);
     EXPECT_GT(injected, 60);
 }
 

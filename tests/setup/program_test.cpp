@@ -5,6 +5,7 @@
 
 #include "prefix.h"
 #include "setup/failure.h"
+#include "setup/failure_text.h"
 #include "setup_test_paths.h"
 
 namespace {
@@ -160,6 +161,21 @@ TEST_F(ProgramImage, IconGroupOneHasFiveSizesAndAllFourPayloads) {
     for (int id : {301, 302, 303, 304}) EXPECT_GE(resource(RT_RCDATA, id).size(), 128u) << id;
     EXPECT_EQ(resource(RT_RCDATA, 301), disk::readFile(setuptest::currentModule()));
     EXPECT_EQ(resource(RT_RCDATA, 304), disk::readFile(setuptest::previousModule()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemText, TheLoadFailureCarriesTheSystemsMessage) {
+    const std::wstring text = repair::systemText(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 511u);
+    EXPECT_EQ(repair::resultLine(0x10002, repair::systemText),
+              L"Result 0x00010002   Windows could not load the VST3. Windows error 2. " + text);
+    EXPECT_EQ(repair::failureMessage(0x10000 + ERROR_BAD_EXE_FORMAT, repair::systemText),
+              L"Windows could not load the VST3. Windows error 193. " + repair::systemText(193));
+    EXPECT_TRUE(repair::systemText(0xFFFFu).empty());
 }
 
 }  // namespace

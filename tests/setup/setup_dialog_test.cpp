@@ -37,7 +37,7 @@ repair::Payload standaloneProgram() {
 }
 
 std::wstring resultOf(std::int32_t kind) {
-    return repair::resultLine(kind, repair::systemMessage);
+    return repair::resultLine(kind, repair::systemText);
 }
 
 BOOL refusePrompt(SHELLEXECUTEINFOW*) {

@@ -333,7 +333,7 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     const Lines lines = dialogtest::splitLines(windowText(GetDlgItem(dialog, repair::logId)));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), L"MORV TESK 1.0   /   Setup 104   /   x64");
-    EXPECT_EQ(lines.back(), repair::resultLine(repair::SharedBinaryMissing, repair::systemMessage));
+    EXPECT_EQ(lines.back(), repair::resultLine(repair::SharedBinaryMissing, repair::systemText));
     EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)), L"Check needed");
 
     // Install and test as a user runs it: the program starts itself elevated, then as the test host
