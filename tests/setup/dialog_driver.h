@@ -9,18 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "setup/payload.h"
 #include "setup/setup_dialog.h"
 
 namespace dialogtest {
 
-// Files and folders of the test prefix.
-void writeBytes(const std::wstring& path, const void* bytes, std::size_t size);
-void writePayload(const std::wstring& path, const repair::Payload& payload);
-std::string readBytes(const std::wstring& path);
-void makeFolders(const std::wstring& path);
-void removeTree(const std::wstring& path);
-bool exists(const std::wstring& path);
 // Names of the entries of a folder, "." and ".." left out; empty when it cannot be read.
 std::vector<std::wstring> entries(const std::wstring& folder);
 

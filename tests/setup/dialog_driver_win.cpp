@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "disk.h"
 #include "setup/file_checks.h"
 
 namespace dialogtest {
@@ -40,53 +41,6 @@ bool waitUntil(DWORD timeoutMs, Condition condition) {
 
 std::atomic<int> lastShield{-1};
 
-void writeBytes(const std::wstring& path, const void* bytes, std::size_t size) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a fixture file");
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
-    CloseHandle(file);
-    if (!ok || written != size) throw std::runtime_error("cannot write a fixture file");
-}
-
-void writePayload(const std::wstring& path, const repair::Payload& payload) {
-    writeBytes(path, payload.data, payload.size);
-}
-
-std::string readBytes(const std::wstring& path) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string bytes;
-    char chunk[65536];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) bytes.append(chunk, read);
-    CloseHandle(file);
-    return bytes;
-}
-
-void makeFolders(const std::wstring& path) {
-    for (std::size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(path.c_str(), nullptr);
-}
-
-void removeTree(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DeleteFileW(path.c_str());
-        return;
-    }
-    for (const std::wstring& name : entries(path)) removeTree(path + L"\\" + name);
-    RemoveDirectoryW(path.c_str());
-}
-
-bool exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::vector<std::wstring> entries(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry{};
@@ -107,9 +61,9 @@ void resetPrefix() {
     for (const std::wstring& path :
          {common + L"\\VST3", common + L"\\MORV", local + L"\\Programs\\Common\\VST3", local + L"\\MORV",
           local + L"\\Programs\\MORV", repair::knownFolder(FOLDERID_ProgramFiles) + L"\\MORV"})
-        removeTree(path);
+        disk::removeTree(path);
     for (const std::wstring& name : entries(startMenu))
-        if (name.rfind(L"MORV TESK 1.0", 0) == 0) removeTree(startMenu + L"\\" + name);
+        if (name.rfind(L"MORV TESK 1.0", 0) == 0) disk::removeTree(startMenu + L"\\" + name);
 }
 
 int runningChildren() {

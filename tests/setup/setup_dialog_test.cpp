@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialog_driver.h"
+#include "disk.h"
 #include "setup/failure.h"
 #include "setup/failure_text.h"
 #include "setup/file_checks.h"
@@ -118,11 +119,11 @@ class SetupDialogTest : public ::testing::Test {
 
     static void buildBundle(const repair::BundleLocation& at, const repair::Payload& module,
                             const repair::Payload* metadata) {
-        dialogtest::makeFolders(at.arch);
-        dialogtest::writePayload(at.binary, module);
+        disk::makeFolders(at.arch);
+        disk::writeFile(at.binary, module);
         if (metadata != nullptr) {
-            dialogtest::makeFolders(at.resources);
-            dialogtest::writePayload(at.metadata, *metadata);
+            disk::makeFolders(at.resources);
+            disk::writeFile(at.metadata, *metadata);
         }
     }
     void buildVerifiedShared() { buildBundle(shared, payloads.module, &payloads.metadata); }
@@ -339,8 +340,8 @@ TEST_F(SetupDialogTest, TakenStandaloneLocationLeavesTheBoxOffAndDisabled) {
     for (const auto& taken : cases) {
         SCOPED_TRACE(taken.name);
         dialogtest::resetPrefix();
-        dialogtest::makeFolders(taken.folder);
-        dialogtest::writeBytes(taken.file, "x", 1);
+        disk::makeFolders(taken.folder);
+        disk::writeFile(taken.file, "x", 1);
         DialogRun dialog;
         EXPECT_FALSE(dialog.isChecked(repair::standaloneBoxId));
         EXPECT_FALSE(dialog.enabled(repair::standaloneBoxId));
@@ -359,8 +360,8 @@ TEST_F(SetupDialogTest, InstallAppAloneInstallsTheStandaloneOnly) {
     EXPECT_EQ(dialog.text(repair::statusId), L"Standalone installation complete");
     EXPECT_EQ(dialog.logLines(),
               (Lines{L"Installed standalone app   " + standalone.exe, L"Open MORV TESK 1.0 from Start."}));
-    EXPECT_EQ(dialogtest::readBytes(standalone.exe).size(), standaloneProgram().size);
-    EXPECT_FALSE(dialogtest::exists(shared.root));
+    EXPECT_EQ(disk::readFile(standalone.exe).size(), standaloneProgram().size);
+    EXPECT_FALSE(disk::exists(shared.root));
     // Now the place is taken: the box turns off and the main button with it.
     EXPECT_FALSE(dialog.isChecked(repair::standaloneBoxId));
     EXPECT_FALSE(dialog.enabled(repair::standaloneBoxId));
@@ -370,13 +371,13 @@ TEST_F(SetupDialogTest, InstallAppAloneInstallsTheStandaloneOnly) {
 TEST_F(SetupDialogTest, ProgramAppearingAfterTheStartIsLeftInPlace) {
     DialogRun dialog;
     dialog.click(repair::sharedBoxId);
-    dialogtest::makeFolders(standalone.app);
-    dialogtest::writeBytes(standalone.exe, "old", 3);
+    disk::makeFolders(standalone.app);
+    disk::writeFile(standalone.exe, "old", 3);
     dialog.click(repair::mainButtonId);
     ASSERT_TRUE(dialog.waitIdle());
     EXPECT_EQ(dialog.logLines(), (Lines{repair::standaloneInUseLine}));
     EXPECT_EQ(dialog.text(repair::statusId), L"Standalone installation complete");
-    EXPECT_EQ(dialogtest::readBytes(standalone.exe), "old");
+    EXPECT_EQ(disk::readFile(standalone.exe), "old");
 }
 
 TEST_F(SetupDialogTest, FailingStandaloneWriteStopsTheTaskWith60AndThePath) {
@@ -394,8 +395,8 @@ TEST_F(SetupDialogTest, FailingStandaloneWriteStopsTheTaskWith60AndThePath) {
     EXPECT_EQ(lines[lines.size() - 2], resultOf(repair::StandaloneNotWritten));
     EXPECT_EQ(lines.back(), standalone.exe);
     EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
-    EXPECT_FALSE(dialogtest::exists(standalone.maker));
-    EXPECT_FALSE(dialogtest::exists(shared.root));
+    EXPECT_FALSE(disk::exists(standalone.maker));
+    EXPECT_FALSE(disk::exists(shared.root));
     EXPECT_TRUE(dialog.enabled(repair::standaloneBoxId));
 }
 
@@ -423,10 +424,10 @@ TEST_F(SetupDialogTest, SharedCopiesThatCannotBeTestedStopWithTheirResultWithout
         SCOPED_TRACE(check.name);
         dialogtest::resetPrefix();
         if (check.fixture == SharedFixture::OldBuild) buildBundle(shared, payloads.previousModule, nullptr);
-        if (check.fixture == SharedFixture::ContentsOnly) dialogtest::makeFolders(shared.contents);
+        if (check.fixture == SharedFixture::ContentsOnly) disk::makeFolders(shared.contents);
         if (check.fixture == SharedFixture::FileAsBundle) {
-            dialogtest::makeFolders(shared.root);
-            dialogtest::writeBytes(shared.bundle, "x", 1);
+            disk::makeFolders(shared.root);
+            disk::writeFile(shared.bundle, "x", 1);
         }
         const repair::LocationStatus before = sharedStatus();
         DialogRun dialog;
@@ -438,10 +439,10 @@ TEST_F(SetupDialogTest, SharedCopiesThatCannotBeTestedStopWithTheirResultWithout
         EXPECT_EQ(dialog.logLines(), expected);
         EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
         EXPECT_EQ(sharedStatus(), before);
-        EXPECT_EQ(dialogtest::exists(shared.root), check.fixture != SharedFixture::None);
-        EXPECT_FALSE(dialogtest::exists(shared.resources));
-        EXPECT_FALSE(dialogtest::exists(repair::parentOf(shared.root) + L"\\MORV"));
-        EXPECT_FALSE(dialogtest::exists(standalone.maker));
+        EXPECT_EQ(disk::exists(shared.root), check.fixture != SharedFixture::None);
+        EXPECT_FALSE(disk::exists(shared.resources));
+        EXPECT_FALSE(disk::exists(repair::parentOf(shared.root) + L"\\MORV"));
+        EXPECT_FALSE(disk::exists(standalone.maker));
     }
 }
 
@@ -458,7 +459,7 @@ TEST_F(SetupDialogTest, FailingShellCallsChangeNothing) {
         SCOPED_TRACE(refused.name);
         dialogtest::resetPrefix();
         buildBundle(shared, payloads.previousModule, nullptr);
-        const std::string oldModule = dialogtest::readBytes(shared.binary);
+        const std::string oldModule = disk::readFile(shared.binary);
         repair::shellExecute = refused.call;
         DialogRun dialog;
         dialog.click(repair::standaloneBoxId);
@@ -473,9 +474,9 @@ TEST_F(SetupDialogTest, FailingShellCallsChangeNothing) {
         EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
         EXPECT_TRUE(dialog.enabled(repair::mainButtonId));
         EXPECT_FALSE(dialog.closeItemGreyed());
-        EXPECT_EQ(dialogtest::readBytes(shared.binary), oldModule);
-        EXPECT_FALSE(dialogtest::exists(shared.resources));
-        EXPECT_FALSE(dialogtest::exists(repair::parentOf(shared.root) + L"\\MORV"));
+        EXPECT_EQ(disk::readFile(shared.binary), oldModule);
+        EXPECT_FALSE(disk::exists(shared.resources));
+        EXPECT_FALSE(disk::exists(repair::parentOf(shared.root) + L"\\MORV"));
     }
 }
 
@@ -503,14 +504,14 @@ TEST_F(SetupDialogTest, InstallAndTestOnAFreshAccountInstallsBothAndBacksUpTheOl
     EXPECT_EQ(dialog.text(repair::statusId), passedStatus);
 
     EXPECT_EQ(sharedStatus(), repair::LocationStatus::Verified);
-    EXPECT_FALSE(dialogtest::exists(user.bundle));
+    EXPECT_FALSE(disk::exists(user.bundle));
     const Lines moved = dialogtest::entries(backups);
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(L"Backup   " + backups + L"\\" + moved[0], lines[expected.size()]);
     EXPECT_TRUE(repair::sameAsPayload(
         backups + L"\\" + moved[0] + L"\\Contents\\x86_64-win\\MORV TESK 1.0.vst3", payloads.previousModule));
     EXPECT_EQ(dialogtest::entries(repair::parentOf(shared.root) + L"\\MORV").size(), 0u);
-    EXPECT_TRUE(dialogtest::exists(repair::shortcutPath()));
+    EXPECT_TRUE(disk::exists(repair::shortcutPath()));
     EXPECT_EQ(dialogtest::runningChildren(), 0);
 
     wchar_t own[MAX_PATH] = {};
@@ -558,8 +559,8 @@ TEST_F(SetupDialogTest, CheckOnlyPassLeavesTheUserCopyAlone) {
     EXPECT_EQ(dialog.logLines(), expected);
     EXPECT_EQ(dialog.text(repair::statusId), passedStatus);
     EXPECT_TRUE(repair::sameAsPayload(user.binary, payloads.previousModule));
-    EXPECT_FALSE(dialogtest::exists(repair::knownFolder(FOLDERID_LocalAppData) + L"\\MORV"));
-    EXPECT_FALSE(dialogtest::exists(standalone.maker));
+    EXPECT_FALSE(disk::exists(repair::knownFolder(FOLDERID_LocalAppData) + L"\\MORV"));
+    EXPECT_FALSE(disk::exists(standalone.maker));
 }
 
 TEST_F(SetupDialogTest, UserCopyThatCannotBeMovedRemainsAndIsReported) {
@@ -577,7 +578,7 @@ TEST_F(SetupDialogTest, UserCopyThatCannotBeMovedRemainsAndIsReported) {
         L"An extra per-user copy remains. Check %LOCALAPPDATA%\\Programs\\Common\\VST3 before rescanning.");
     EXPECT_EQ(lines.back(), hostHintLine);
     EXPECT_EQ(dialog.text(repair::statusId), L"Shared copy passed. Review the user copy.");
-    EXPECT_TRUE(dialogtest::exists(user.metadata));
+    EXPECT_TRUE(disk::exists(user.metadata));
     EXPECT_EQ(indexOf(lines, permissionLine), -1);  // verified already: no elevated child
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialog_driver.h"
+#include "disk.h"
 #include "setup/failure.h"
 #include "setup/failure_text.h"
 #include "setup/file_checks.h"
@@ -56,7 +57,7 @@ class StandaloneInstallTest : public ::testing::Test {
     void SetUp() override {
         dialogtest::resetPrefix();
         location = repair::standaloneLocation();
-        programsExisted = dialogtest::exists(location.programs);
+        programsExisted = disk::exists(location.programs);
     }
     void TearDown() override {
         repair::fileSystem = repair::windowsFileSystem();
@@ -115,25 +116,25 @@ TEST_F(StandaloneInstallTest, TakenPlacesAreLeftAlone) {
     for (const auto& taken : cases) {
         SCOPED_TRACE(taken.name);
         dialogtest::resetPrefix();
-        dialogtest::makeFolders(taken.folder);
-        dialogtest::writeBytes(taken.file, "in use", 6);
-        const bool makerExisted = dialogtest::exists(location.maker);
+        disk::makeFolders(taken.folder);
+        disk::writeFile(taken.file, "in use", 6);
+        const bool makerExisted = disk::exists(location.maker);
         EXPECT_FALSE(repair::standaloneLocationFree());
         EXPECT_EQ(install(), (Lines{L"Standalone location in use. Existing app left in place."}));
-        EXPECT_EQ(dialogtest::readBytes(taken.file), "in use");
-        EXPECT_EQ(dialogtest::exists(location.maker), makerExisted);
-        EXPECT_EQ(dialogtest::exists(location.exe), taken.file == location.exe);
+        EXPECT_EQ(disk::readFile(taken.file), "in use");
+        EXPECT_EQ(disk::exists(location.maker), makerExisted);
+        EXPECT_EQ(disk::exists(location.exe), taken.file == location.exe);
         EXPECT_TRUE(shortcuts().empty());
     }
 }
 
 TEST_F(StandaloneInstallTest, ExistingShortcutIsNotReplaced) {
     const std::wstring shortcut = repair::shortcutPath();
-    dialogtest::writeBytes(shortcut, "mine", 4);
+    disk::writeFile(shortcut, "mine", 4);
     EXPECT_EQ(install(), (Lines{L"Installed standalone app   " + location.exe,
                                 L"Shortcut left unchanged. Open the app from the path above."}));
     EXPECT_TRUE(repair::sameAsPayload(location.exe, programImage()));
-    EXPECT_EQ(dialogtest::readBytes(shortcut), "mine");
+    EXPECT_EQ(disk::readFile(shortcut), "mine");
     EXPECT_EQ(shortcuts(), (Lines{L"MORV TESK 1.0.lnk"}));
 }
 
@@ -220,8 +221,8 @@ TEST_F(StandaloneInstallTest, FailedWriteLeavesNoProgramAndNoNewFolder) {
         }
         repair::fileSystem = repair::windowsFileSystem();
         EXPECT_TRUE(log.empty());
-        EXPECT_FALSE(dialogtest::exists(location.maker));
-        EXPECT_EQ(dialogtest::exists(location.programs), programsExisted);
+        EXPECT_FALSE(disk::exists(location.maker));
+        EXPECT_EQ(disk::exists(location.programs), programsExisted);
         EXPECT_TRUE(shortcuts().empty());
     }
 }
@@ -305,8 +306,8 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     } resetAfter;
     // An old per-user copy that a passed install moves to the backups.
     const repair::BundleLocation user = repair::userLocation();
-    dialogtest::makeFolders(user.arch);
-    dialogtest::writePayload(user.binary, repair::loadPayloadSet().previousModule);
+    disk::makeFolders(user.arch);
+    disk::writeFile(user.binary, repair::loadPayloadSet().previousModule);
     std::wstring program = SETUP_EXE_PATH;
     for (wchar_t& c : program)
         if (c == L'/') c = L'\\';
@@ -369,7 +370,7 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     EXPECT_EQ(repair::classifyLocation(shared, repair::loadPayloadSet()), repair::LocationStatus::Verified);
     EXPECT_TRUE(repair::sameAsPayload(standalone.exe, programImage()));
     EXPECT_EQ(readShortcut(repair::shortcutPath()).target, standalone.exe);
-    EXPECT_FALSE(dialogtest::exists(user.bundle));
+    EXPECT_FALSE(disk::exists(user.bundle));
     EXPECT_EQ(moved[0].rfind(L"MORV TESK 1.0 - Build 102 - ", 0), 0u);
 
     SendMessageTimeoutW(close, BM_CLICK, 0, 0, SMTO_BLOCK, 10000, nullptr);
