@@ -220,9 +220,11 @@ void initialise(SetupDialog& dialog) {
     applyScan(dialog);
 }
 
-// Ends the dialog only while no child runs.
+// Ends the dialog only while no task runs: the shell may deliver a close request while its prompt
+// is open, before the elevated child's handle is stored and the mode leaves Idle.
 void closeRequest(SetupDialog& dialog) {
-    if (dialog.mode == ChildMode::Idle) EndDialog(dialog.window, 0);
+    if (dialog.mode == ChildMode::Idle && IsWindowEnabled(control(dialog, closeButtonId)))
+        EndDialog(dialog.window, 0);
 }
 
 bool handleCommand(SetupDialog& dialog, int id) {

@@ -41,6 +41,13 @@ std::wstring resultOf(std::int32_t kind) {
     return repair::resultLine(kind, repair::systemText);
 }
 
+// The user closes the window while the administrator prompt is open, then accepts it.
+BOOL closeDuringPrompt(SHELLEXECUTEINFOW* info) {
+    SendMessageW(info->hwnd, WM_CLOSE, 0, 0);
+    SendMessageW(info->hwnd, WM_COMMAND, IDCANCEL, 0);
+    return ShellExecuteExW(info);
+}
+
 BOOL refusePrompt(SHELLEXECUTEINFOW*) {
     SetLastError(ERROR_CANCELLED);
     return FALSE;
@@ -527,10 +534,12 @@ TEST_F(SetupDialogTest, InstallAndTestOnAFreshAccountInstallsBothAndBacksUpTheOl
 
 TEST_F(SetupDialogTest, InstallAndTestOverAnOldSharedBuildKeepsItsBackup) {
     buildBundle(shared, payloads.previousModule, nullptr);
+    repair::shellExecute = closeDuringPrompt;
     DialogRun dialog;
     dialog.click(repair::standaloneBoxId);
     dialog.click(repair::mainButtonId);
     ASSERT_TRUE(dialog.waitIdle());
+    ASSERT_FALSE(dialog.waitEnded(0));  // closing while the prompt was open changed nothing
     const std::wstring backups = repair::parentOf(shared.root) + L"\\MORV\\VST3 Backups";
     Lines expected = scanLines(L"Build 102/103 found. Ready for the sample drop update.", L"absent");
     for (const std::wstring& line :
