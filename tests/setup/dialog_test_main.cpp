@@ -1,7 +1,7 @@
 // The dialog's tests. The dialog starts its children from its own program, here this one: with
 // --install-shared it is the real shared install; with --probe-shared it runs the real test host,
 // or, as MORV_TEST_PROBE says, a test child that hangs ("hang"), crashes ("crash") or exits with a
-// number ("exit:N").
+// number ("exit:N"); MORV_TEST_INSTALL_DELAY_MS makes the install child wait before it works.
 #include <windows.h>
 
 #include <objbase.h>
@@ -34,6 +34,12 @@ int probeStandIn() {
     return probe::runShared();
 }
 
+void installDelay() {
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"MORV_TEST_INSTALL_DELAY_MS", value, 16);
+    if (length > 0 && length < 16) Sleep(static_cast<DWORD>(std::wcstoul(value, nullptr, 10)));
+}
+
 template <class Work>
 int childCode(Work work) {
     try {
@@ -52,6 +58,7 @@ int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (mode == repair::SetupMode::InstallShared)
         return childCode([] {
+            installDelay();
             repair::installShared();
             return 0;
         });

@@ -121,6 +121,7 @@ class SetupDialogTest : public ::testing::Test {
         repair::knownFolderQuery = SHGetKnownFolderPath;
         repair::testTimeLimitMs = 30000;
         SetEnvironmentVariableW(L"MORV_TEST_PROBE", nullptr);
+        SetEnvironmentVariableW(L"MORV_TEST_INSTALL_DELAY_MS", nullptr);
         dialogtest::resetPrefix();
     }
 
@@ -629,6 +630,19 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
     PostMessageW(dialog.control(repair::logId), WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(dialog.waitEnded());
     EXPECT_TRUE(dialog.created);
+}
+
+TEST_F(SetupDialogTest, SlowInstallChildHasNoTimeLimit) {
+    repair::testTimeLimitMs = 300;
+    SetEnvironmentVariableW(L"MORV_TEST_INSTALL_DELAY_MS", L"1200");
+    DialogRun dialog;
+    dialog.click(repair::standaloneBoxId);
+    dialog.click(repair::mainButtonId);
+    ASSERT_TRUE(dialog.waitIdle());
+    const Lines lines = dialog.logLines();
+    EXPECT_NE(indexOf(lines, verifiedLine), -1);
+    EXPECT_EQ(lines.back(), hostHintLine);
+    EXPECT_EQ(dialog.text(repair::statusId), passedStatus);
 }
 
 TEST_F(SetupDialogTest, ExitCodesOfTheTestChildBecomeResultLines) {
