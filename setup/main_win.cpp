@@ -8,16 +8,23 @@
 #include "setup/failure.h"
 #include "setup/install_shared.h"
 #include "setup/probe.h"
+#include "setup/setup_dialog.h"
 
 namespace {
 
-// The dialog is built from template 200; without it the program can only say so.
+// The interactive setup; without its window the program can only say so.
 int runDialog() {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    MessageBoxW(nullptr, L"Could not open setup. Try the manual installation guide.",
-                L"MORV TESK 1.0  |  VST3 repair 104", MB_OK | MB_ICONWARNING);
-    return repair::exitDialogFailed;
+    repair::SetupDialog dialog{};
+    if (!repair::runSetupDialog(dialog)) {
+        MessageBoxW(nullptr, L"Could not open setup. Try the manual installation guide.",
+                    L"MORV TESK 1.0  |  VST3 repair 104", MB_OK | MB_ICONWARNING);
+        return repair::exitDialogFailed;
+    }
+    // A child still running is neither waited for nor ended.
+    if (dialog.child != nullptr) CloseHandle(dialog.child);
+    return repair::exitPassed;
 }
 
 // A child mode's work; the kind of an escaping failure becomes the exit code.

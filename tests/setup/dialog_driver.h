@@ -1,0 +1,61 @@
+// Drives the real setup dialog from the test thread while it runs modally on a thread of its own,
+// and resets the prefix folders the setup looks at.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "setup/setup_dialog.h"
+
+namespace dialogtest {
+
+// Names of the entries of a folder, "." and ".." left out; empty when it cannot be read.
+std::vector<std::wstring> entries(const std::wstring& folder);
+
+// Removes every folder, file and shortcut the setup may create, so each test starts fresh.
+void resetPrefix();
+
+// Copies of this program started by it that are still running.
+int runningChildren();
+
+std::vector<std::wstring> splitLines(const std::wstring& text);
+
+// The last BCM_SETSHIELD value the main button received (-1 before any).
+extern std::atomic<int> lastShield;
+
+class DialogRun {
+  public:
+    DialogRun();
+    DialogRun(const DialogRun&) = delete;
+    DialogRun& operator=(const DialogRun&) = delete;
+    // Waits for the idle state and closes the dialog if a test left it open.
+    ~DialogRun();
+
+    std::wstring text(int id) const;
+    std::vector<std::wstring> logLines() const { return splitLines(text(repair::logId)); }
+    bool enabled(int id) const;
+    bool isChecked(int id) const;
+    bool closeItemGreyed() const;
+    void click(int id) const;
+    // True when the Close button is usable again within the time.
+    bool waitIdle(DWORD timeoutMs = 60000) const;
+    // True when the dialog thread ended within the time; `result` is what the dialog returned.
+    bool waitEnded(DWORD timeoutMs = 5000);
+    HWND control(int id) const { return GetDlgItem(window, id); }
+    HWND focus() const;
+
+    HWND window = nullptr;
+    repair::SetupDialog record{};
+    bool created = false;
+
+  private:
+    std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
+    std::atomic<bool> ended_{false};
+};
+
+}  // namespace dialogtest
