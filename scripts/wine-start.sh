@@ -6,30 +6,25 @@ dir=$1
 mkdir -p "$dir"
 . "$(dirname "$0")/wine-env.sh" "$dir"
 
-free_display() {
+# Xvfb picks the display itself (-displayfd), so that runs starting at the same moment never
+# share one: pointer moves are display-wide.
+start_xvfb() {
+  rm -f "$dir/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display.new" >"$dir/xvfb.log" 2>&1 &
+  echo $! >"$dir/xvfb.pid"
   local n
-  for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      echo "$n"
+  for _ in $(seq 1 200); do
+    n=$(tr -d '[:space:]' <"$dir/display.new")
+    if [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ]; then
+      mv "$dir/display.new" "$dir/display"
+      export DISPLAY=":$n"
       return
     fi
-  done
-  echo "no free X display" >&2
-  exit 1
-}
-
-start_xvfb() {
-  local n
-  n=$(free_display)
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  echo "$n" >"$dir/display"
-  export DISPLAY=":$n"
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && return
+    kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
     sleep 0.05
   done
-  echo "Xvfb did not start on :$n" >&2
+  echo "Xvfb did not start" >&2
+  cat "$dir/xvfb.log" >&2
   exit 1
 }
 
