@@ -33,62 +33,67 @@ __m128 echoOne(const StereoFrame* frame, bool crossed) {
     return crossed ? _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)) : v;
 }
 
-// Adds the five echoes to output frames [first, end), taking frame i of tap t from sources[t] + (i - first).
-void addEchoes(StereoFrame* frames, std::int64_t first, std::int64_t end,
+// Output frame i = in[i] plus the five echoes, for i in [0, count), tap t reading from sources[t] + i.
+// With in == out the frames are processed from the last one backwards, so that a source frame before
+// its output frame is still read dry.
+void addEchoes(const StereoFrame* in, StereoFrame* out, std::int64_t count,
                const std::array<Tap, delayTaps>& taps,
                const std::array<const StereoFrame*, delayTaps>& sources) {
     __m128 gains[delayTaps];
     for (int t = 0; t < delayTaps; ++t) gains[t] = _mm_set1_ps(taps[t].gain);
-    // Backwards through the region: a source frame before the output frame is read while still dry.
-    std::int64_t j = end - first;
+    std::int64_t j = count;
     for (; j >= 2; j -= 2) {
-        float* out = &frames[first + j - 2].left;
-        __m128 sum = _mm_loadu_ps(out);
+        __m128 sum = _mm_loadu_ps(&in[j - 2].left);
         for (int t = 0; t < delayTaps; ++t)
             sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echo(sources[t] + j - 2, taps[t].crossed)));
-        _mm_storeu_ps(out, sum);
+        _mm_storeu_ps(&out[j - 2].left, sum);
     }
     if (j == 1) {
-        double* out = reinterpret_cast<double*>(&frames[first]);
-        __m128 sum = _mm_castpd_ps(_mm_load_sd(out));
+        __m128 sum = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)));
         for (int t = 0; t < delayTaps; ++t)
             sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echoOne(sources[t], taps[t].crossed)));
-        _mm_store_sd(out, _mm_castps_pd(sum));
+        _mm_store_sd(reinterpret_cast<double*>(out), _mm_castps_pd(sum));
     }
 }
+
+struct DelayLine {
+    std::array<Tap, delayTaps> taps;
+    std::int64_t longestLag = 0;
+    // Regions between the lags, where each tap reads without wrapping around the loop's end.
+    std::array<std::int64_t, delayTaps + 2> bounds;
+
+    DelayLine(std::int64_t n, float delay, double framesPerBeat) {
+        for (int t = 1; t <= delayTaps; ++t) {
+            const std::int64_t lag = std::lround(framesPerBeat * 0.75 * t) % n;
+            const float gain = std::pow(0.48f, static_cast<float>(t - 1)) * (delay * 0.68f);
+            taps[t - 1] = {lag, gain, (t & 1) != 0};
+            longestLag = std::max(longestLag, lag);
+            bounds[t - 1] = lag;
+        }
+        bounds[delayTaps] = 0;
+        bounds[delayTaps + 1] = n;
+        std::sort(bounds.begin(), bounds.end());
+    }
+};
 
 // Five dotted-eighth echoes of the dry loop, alternating sides, wrapping around the loop. The frames
 // are processed from the end backwards, so every echo source before its output frame is still dry in
 // place; only the wrapped sources at the loop's end, overwritten first, are read from a copy.
 void applyPingPongDelay(std::span<StereoFrame> frames, float delay, double framesPerBeat) {
     const std::int64_t n = static_cast<std::int64_t>(frames.size());
-    std::array<Tap, delayTaps> taps;
-    std::int64_t longestLag = 0;
-    for (int t = 1; t <= delayTaps; ++t) {
-        const std::int64_t lag = std::lround(framesPerBeat * 0.75 * t) % n;
-        const float gain = std::pow(0.48f, static_cast<float>(t - 1)) * (delay * 0.68f);
-        taps[t - 1] = {lag, gain, (t & 1) != 0};
-        longestLag = std::max(longestLag, lag);
-    }
-    const std::vector<StereoFrame> dryEnd(frames.end() - longestLag, frames.end());
-
-    // Regions between the lags, where each tap reads either in place or from the copy.
-    std::array<std::int64_t, delayTaps + 2> bounds;
-    for (int t = 0; t < delayTaps; ++t) bounds[t] = taps[t].lag;
-    bounds[delayTaps] = 0;
-    bounds[delayTaps + 1] = n;
-    std::sort(bounds.begin(), bounds.end());
+    const DelayLine line(n, delay, framesPerBeat);
+    const std::vector<StereoFrame> dryEnd(frames.end() - line.longestLag, frames.end());
     for (int r = delayTaps; r >= 0; --r) {
-        const std::int64_t first = bounds[r];
-        const std::int64_t end = bounds[r + 1];
+        const std::int64_t first = line.bounds[r];
+        const std::int64_t end = line.bounds[r + 1];
         if (first == end) continue;
         std::array<const StereoFrame*, delayTaps> sources;
         for (int t = 0; t < delayTaps; ++t) {
-            const std::int64_t lag = taps[t].lag;
-            sources[t] =
-                first >= lag ? frames.data() + (first - lag) : dryEnd.data() + (first - lag + longestLag);
+            const std::int64_t lag = line.taps[t].lag;
+            sources[t] = first >= lag ? frames.data() + (first - lag)
+                                      : dryEnd.data() + (first - lag + line.longestLag);
         }
-        addEchoes(frames.data(), first, end, taps, sources);
+        addEchoes(frames.data() + first, frames.data() + first, end - first, line.taps, sources);
     }
 }
 
@@ -164,6 +169,8 @@ class Reverb {
     __m128 wet_;
 };
 
+}  // namespace
+
 // Runs the network over the loop with a pre-roll taken from the loop itself, so that the tail at the
 // loop's start is already built up.
 void applyReverb(std::span<StereoFrame> frames, float reverb) {
@@ -185,12 +192,31 @@ void applyReverb(std::span<StereoFrame> frames, float reverb) {
     }
 }
 
-}  // namespace
+bool isAudible(float effect) {
+    return effect > effectThreshold;
+}
+
+void writeDelayed(std::span<const StereoFrame> dry, std::span<StereoFrame> out, float delay,
+                  double framesPerBeat, std::int64_t first, std::int64_t end) {
+    const std::int64_t n = static_cast<std::int64_t>(dry.size());
+    const DelayLine line(n, delay, framesPerBeat);
+    for (int r = 0; r <= delayTaps; ++r) {
+        const std::int64_t from = std::max(first, line.bounds[r]);
+        const std::int64_t to = std::min(end, line.bounds[r + 1]);
+        if (from >= to) continue;
+        std::array<const StereoFrame*, delayTaps> sources;
+        for (int t = 0; t < delayTaps; ++t) {
+            const std::int64_t lag = line.taps[t].lag;
+            sources[t] = dry.data() + (from >= lag ? from - lag : from - lag + n);
+        }
+        addEchoes(dry.data() + from, out.data() + from, to - from, line.taps, sources);
+    }
+}
 
 void applyTextureEffects(std::span<StereoFrame> frames, float delay, float reverb, double framesPerBeat) {
     if (frames.empty()) return;
-    if (delay > effectThreshold) applyPingPongDelay(frames, delay, framesPerBeat);
-    if (reverb > effectThreshold) applyReverb(frames, reverb);
+    if (isAudible(delay)) applyPingPongDelay(frames, delay, framesPerBeat);
+    if (isAudible(reverb)) applyReverb(frames, reverb);
 }
 
 }  // namespace tl

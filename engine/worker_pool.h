@@ -1,0 +1,82 @@
+// The helper threads that every engine of the process shares for its renders.
+//
+// The pool holds at most one thread fewer than the hardware has. It runs only while at least one
+// PoolLease exists (every engine holds one): its threads start when work first arrives and are joined
+// when the last lease ends, so they are never started or joined by a module's loader callbacks or its
+// static destructors. Without a lease, or with no helpers allowed, every group runs on its caller.
+#pragma once
+
+#include <atomic>
+
+namespace tl {
+
+class PoolLease {
+  public:
+    PoolLease();
+    // The last lease stops and joins the helper threads.
+    ~PoolLease();
+    PoolLease(const PoolLease&) = delete;
+    PoolLease& operator=(const PoolLease&) = delete;
+};
+
+// One piece of a group; must not throw.
+using PoolTask = void (*)(void* context, int index);
+
+// Runs task(context, i) once for every i in [0, count): queued on construction for the helpers, finished
+// by the caller in join, which returns when every piece has run. Pieces are handed out in ascending
+// order. Lives on the caller's stack; nothing is allocated per group.
+class PoolGroup {
+  public:
+    PoolGroup(int count, PoolTask task, void* context);
+    // Joins.
+    ~PoolGroup();
+    PoolGroup(const PoolGroup&) = delete;
+    PoolGroup& operator=(const PoolGroup&) = delete;
+
+    // Runs the pieces no helper has taken yet, then waits for those that helpers are running.
+    void join();
+
+  private:
+    friend struct WorkerPool;
+    void runPieces();
+    bool exhausted() const { return next.load(std::memory_order_relaxed) >= count; }
+
+    const int count;
+    const PoolTask task;
+    void* const context;
+    std::atomic<int> next{0};
+    // Guarded by the pool's lock.
+    int helpers = 0;  // helpers running pieces now
+    int wanted = 0;   // at most this many helpers at once
+    bool queued = false;
+    bool joined = false;
+    PoolGroup* later = nullptr;  // the queue's next group
+};
+
+// The task that calls a Piece object, given as the context, with the index.
+template <typename Piece>
+PoolTask pieceTask() {
+    return [](void* context, int index) { (*static_cast<Piece*>(context))(index); };
+}
+
+// A group joined at once.
+void runInParallel(int count, PoolTask task, void* context);
+
+template <typename Piece>
+void runInParallel(int count, Piece& piece) {
+    runInParallel(count, pieceTask<Piece>(), &piece);
+}
+
+// True when a group started now would be helped (a lease is held and helpers are allowed).
+bool poolHasHelpers();
+
+// The most helpers the pool may run: hardware threads - 1 unless lowered, for measurements, by
+// setPoolHelperLimit (clamped to that). Applies to groups started afterwards; threads already running
+// beyond a lowered limit stay idle until the pool stops.
+int poolHelperLimit();
+void setPoolHelperLimit(int helpers);
+
+// Helper threads alive now.
+int poolThreadCount();
+
+}  // namespace tl
