@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/renderer.h"
+#include "engine/worker_pool.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -34,6 +35,19 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
+long allocationsOfRender(const tl::SourceRef& source, int style, int bars, float delay) {
+    tl::Settings s;
+    s.style = style;
+    s.barCount = bars;
+    s.dials = tl::styleDefaults[static_cast<std::size_t>(style)];
+    s.dials[static_cast<std::size_t>(tl::Dial::Delay)] = delay;
+    const long before = allocations.load();
+    tl::LoopRef loop = tl::renderTexture(s, source, 1);
+    const long during = allocations.load() - before;
+    EXPECT_TRUE(loop);
+    return during;
+}
+
 TEST(RenderAllocations, OnlyTheLoopItsFramesAndTheDelayCopy) {
     const tl::SourceRef& source = tl::builtInSource();
     const struct {
@@ -49,15 +63,33 @@ TEST(RenderAllocations, OnlyTheLoopItsFramesAndTheDelayCopy) {
         {"rhythmic, one bar", 1, 1, 1.0f, 3},
     };
     for (const auto& c : cases) {
-        tl::Settings s;
-        s.style = c.style;
-        s.barCount = c.bars;
-        s.dials = tl::styleDefaults[static_cast<std::size_t>(c.style)];
-        s.dials[static_cast<std::size_t>(tl::Dial::Delay)] = c.delay;
-        const long before = allocations.load();
-        tl::LoopRef loop = tl::renderTexture(s, source, 1);
-        const long during = allocations.load() - before;
-        ASSERT_TRUE(loop) << c.name;
+        const long during = allocationsOfRender(source, c.style, c.bars, c.delay);
+        EXPECT_EQ(during, c.expected) << c.name;
+    }
+}
+
+// On the worker pool the bars write to a block of their own, each clearing its own range, while a
+// helper clears the loop's frames (a vector clears all of them in one go); the delay writes a second
+// block so that its pieces are independent. The pool itself allocates nothing per render.
+TEST(RenderAllocations, InParallelTheGrainsAndTheDelayHaveABlockEach) {
+    const tl::SourceRef& source = tl::builtInSource();
+    const tl::PoolLease lease;
+    if (!tl::poolHasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
+    ASSERT_TRUE(tl::renderTexture(tl::Settings{}, source, 1));  // starts the pool's threads
+    const struct {
+        const char* name;
+        int style;
+        int bars;
+        float delay;
+        long expected;
+    } cases[] = {
+        {"default", 0, 4, 0.24f, 4},
+        {"glitch, 16 bars", 2, 16, 0.5f, 4},
+        {"drone, no delay", 3, 8, 0.0f, 3},
+        {"rhythmic, one bar", 1, 1, 1.0f, 4},
+    };
+    for (const auto& c : cases) {
+        const long during = allocationsOfRender(source, c.style, c.bars, c.delay);
         EXPECT_EQ(during, c.expected) << c.name;
     }
 }
