@@ -173,13 +173,14 @@ class Reverb {
 
 // Runs the network over the loop with a pre-roll taken from the loop itself, so that the tail at the
 // loop's start is already built up.
-void applyReverb(std::span<StereoFrame> frames, float reverb) {
+bool applyReverb(std::span<StereoFrame> frames, float reverb, FramesReady ready, void* context) {
     const std::int64_t n = static_cast<std::int64_t>(frames.size());
     Reverb network(reverb);
     const std::int64_t preRoll = std::min<std::int64_t>(3 * n, 144000);
     std::int64_t index = ((-preRoll) % n + n) % n;
     for (std::int64_t left = preRoll; left > 0;) {
         const std::int64_t count = std::min({left, n - index, network.untilWrap()});
+        if (ready != nullptr && !ready(context, index, index + count)) return false;
         network.run<false>(frames.data() + index, nullptr, count);
         left -= count;
         index += count;
@@ -187,9 +188,11 @@ void applyReverb(std::span<StereoFrame> frames, float reverb) {
     }
     for (std::int64_t i = 0; i < n;) {
         const std::int64_t count = std::min(n - i, network.untilWrap());
+        if (ready != nullptr && !ready(context, i, i + count)) return false;
         network.run<true>(frames.data() + i, frames.data() + i, count);
         i += count;
     }
+    return true;
 }
 
 bool isAudible(float effect) {

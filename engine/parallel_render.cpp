@@ -1,6 +1,9 @@
 // renderTexture spread over the shared worker pool, with the same result as the plain render: every
 // frame sees the same operations in the same order, only on another thread.
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr std::int64_t piecesFrames = 1 << 15;  // frames per piece of the delay and the scaling
 constexpr int overviewPieces = 48;
+constexpr std::int64_t longestLoopFrames = 4608000;  // 16 bars at 40 BPM
 
 int pieceCount(std::size_t frames) {
     return static_cast<int>((static_cast<std::int64_t>(frames) + piecesFrames - 1) / piecesFrames);
@@ -28,31 +32,148 @@ FrameRange piece(int index, std::size_t frames) {
     return {first, std::min(first + piecesFrames, static_cast<std::int64_t>(frames))};
 }
 
-// The first writes to a fresh block are slow page faults, and a vector clears its elements in one go,
-// so a helper clears the loop's frames while the calling thread runs the reverb and DC removal.
+// The first writes to a fresh block are slow page faults, and a vector clears its elements itself, so
+// a helper clears the loop's frames while the other threads render. It grows the vector in steps
+// within its one allocation, so that an abandoned render need not wait for the whole block.
 struct FrameClearing {
+    static constexpr std::size_t stepFrames = 1 << 16;
+
     Loop& loop;
     std::size_t frames;
+    std::atomic<bool> abandoned{false};
     bool failed = false;
 
     void operator()(int) {
         try {
-            loop.frames.assign(frames, StereoFrame{0.0f, 0.0f});
+            loop.frames.reserve(frames);
+            while (loop.frames.size() < frames && !abandoned.load(std::memory_order_relaxed))
+                loop.frames.resize(std::min(loop.frames.size() + stepFrames, frames),
+                                   StereoFrame{0.0f, 0.0f});
         } catch (const std::bad_alloc&) {
             failed = true;
         }
     }
 };
 
-struct DelayPieces {
-    std::span<const StereoFrame> dry;
-    std::span<StereoFrame> out;
-    float delay;
-    double framesPerBeat;
+constexpr int maxPieces = static_cast<int>((longestLoopFrames + piecesFrames - 1) / piecesFrames);
 
-    void operator()(int index) {
-        const FrameRange range = piece(index, dry.size());
-        writeDelayed(dry, out, delay, framesPerBeat, range.first, range.end);
+// The bars and the delay in one group, in the order the reverb needs them: first the bars that the
+// pre-roll at the loop's end reads, then the others from the start; after all the bars, the delay's
+// pieces in the order the reverb reads them, each waiting for the bars its echoes come from. Every bar
+// is handed out before any delay piece, so a waiting piece only waits for bars that are running.
+struct Pipeline {
+    const GrainPlan& plan;
+    const Settings& settings;
+    const Source& source;
+    std::span<StereoFrame> grains;
+    std::span<StereoFrame> delayed;  // empty without a delay
+    float delay;
+    std::uint64_t generation;
+    const std::atomic<std::uint64_t>* liveGeneration;
+    int bars = 0;
+    int pieces = 0;
+    std::int64_t reach = 0;  // how far back a delay piece reads
+    std::array<int, maxBars> barOrder{};
+    std::array<int, maxPieces> pieceOrder{};
+    std::array<std::atomic<bool>, maxBars> barDone{};  // rendered, or skipped after a cancellation
+    std::array<std::atomic<bool>, maxPieces> pieceDone{};
+    std::atomic<bool> stopped{false};
+
+    Pipeline(const GrainPlan& grainPlan, const Settings& s, const Source& src,
+             std::span<StereoFrame> grainFrames, std::span<StereoFrame> delayFrames, float delayDial,
+             std::uint64_t g, const std::atomic<std::uint64_t>* live)
+        : plan(grainPlan),
+          settings(s),
+          source(src),
+          grains(grainFrames),
+          delayed(delayFrames),
+          delay(delayDial),
+          generation(g),
+          liveGeneration(live),
+          bars(s.barCount),
+          pieces(pieceCount(grainFrames.size())) {
+        const std::int64_t n = plan.loopFrames;
+        if (!delayed.empty())
+            for (int t = 1; t <= 5; ++t) reach = std::max(reach, std::lround(plan.beat * 0.75 * t) % n);
+        // The last two bars, then the others from the first.
+        int next = 0;
+        for (int bar = bars - 1; bar >= std::max(bars - 2, 0); --bar)
+            barOrder[static_cast<std::size_t>(next++)] = bar;
+        for (int bar = 0; next < bars; ++bar) barOrder[static_cast<std::size_t>(next++)] = bar;
+        const int tail = pieceAt(n - std::min<std::int64_t>(n, 144000));
+        next = 0;
+        for (int k = tail; k < pieces; ++k) pieceOrder[static_cast<std::size_t>(next++)] = k;
+        for (int k = 0; k < tail; ++k) pieceOrder[static_cast<std::size_t>(next++)] = k;
+    }
+
+    std::span<StereoFrame> result() const { return delayed.empty() ? grains : delayed; }
+    static int pieceAt(std::int64_t frame) { return static_cast<int>(frame / piecesFrames); }
+
+    bool cancelled() const {
+        return liveGeneration != nullptr && liveGeneration->load(std::memory_order_acquire) != generation;
+    }
+
+    void operator()(int task) {
+        if (task < bars)
+            renderOne(barOrder[static_cast<std::size_t>(task)]);
+        else
+            delayOne(pieceOrder[static_cast<std::size_t>(task - bars)]);
+    }
+
+    void renderOne(int bar) {
+        if (!stopped.load(std::memory_order_relaxed) && cancelled()) stopped.store(true);
+        if (!stopped.load(std::memory_order_relaxed)) {
+            const BarLayout layout = barLayout(plan, settings, source, bar);
+            std::fill(grains.begin() + layout.outStart, grains.begin() + layout.outEnd,
+                      StereoFrame{0.0f, 0.0f});
+            renderBar(plan, settings, source, bar, grains);
+        }
+        finish(barDone[static_cast<std::size_t>(bar)]);
+    }
+
+    // Waits for the bars that write frames [first, end).
+    void awaitBars(std::int64_t first, std::int64_t end) {
+        for (int bar = 0; bar < bars; ++bar) {
+            const BarLayout layout = barLayout(plan, settings, source, bar);
+            if (layout.outStart < end && first < layout.outEnd) await(barDone[static_cast<std::size_t>(bar)]);
+        }
+    }
+
+    void delayOne(int k) {
+        const FrameRange range = piece(k, grains.size());
+        const std::int64_t n = plan.loopFrames;
+        awaitBars(std::max<std::int64_t>(range.first - reach, 0), range.end);
+        if (range.first - reach < 0) awaitBars(range.first - reach + n, n);
+        if (!delayed.empty() && !stopped.load())
+            writeDelayed(grains, delayed, delay, plan.beat, range.first, range.end);
+        finish(pieceDone[static_cast<std::size_t>(k)]);
+    }
+
+    static void finish(std::atomic<bool>& done) {
+        done.store(true, std::memory_order_release);
+        done.notify_all();
+    }
+    static void await(const std::atomic<bool>& done) {
+        while (!done.load(std::memory_order_acquire)) done.wait(false, std::memory_order_acquire);
+    }
+};
+
+// The reverb's wait on the calling thread: while a piece it needs is not ready, the caller takes
+// pieces of the group itself, so that the render finishes even when the helpers stop.
+struct ReverbFeed {
+    Pipeline& pipeline;
+    PoolGroup& group;
+
+    bool ready(std::int64_t first, std::int64_t end) {
+        for (int k = Pipeline::pieceAt(first); k <= Pipeline::pieceAt(end - 1); ++k) {
+            std::atomic<bool>& done = pipeline.pieceDone[static_cast<std::size_t>(k)];
+            while (!done.load(std::memory_order_acquire))
+                if (!group.runOne()) Pipeline::await(done);
+        }
+        return !pipeline.stopped.load();
+    }
+    static bool call(void* feed, std::int64_t first, std::int64_t end) {
+        return static_cast<ReverbFeed*>(feed)->ready(first, end);
     }
 };
 
@@ -87,25 +208,27 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     const auto frames = static_cast<std::size_t>(plan.loopFrames);
     const std::shared_ptr<Loop> loop = startLoop(settings, source, generation);
 
+    // Bars, delay and reverb overlap: the reverb starts on the loop's end and start while later bars
+    // are still being rendered. The delay reads the grains and writes a second block, so its pieces
+    // are independent.
     std::unique_ptr<StereoFrame[]> grains(new StereoFrame[frames]);
-    std::span<StereoFrame> work(grains.get(), frames);
-    if (!renderGrainsUncleared(plan, settings, *source, work, generation, liveGeneration)) return nullptr;
-
+    const float delay = settings.dials[static_cast<std::size_t>(Dial::Delay)];
+    std::unique_ptr<StereoFrame[]> delayed(isAudible(delay) ? new StereoFrame[frames] : nullptr);
     FrameClearing clearing{*loop, frames};
     PoolGroup clearingGroup(1, pieceTask<FrameClearing>(), &clearing);
-
-    // The delay reads the grains as they are and writes a second block, so its pieces are independent.
-    std::unique_ptr<StereoFrame[]> delayed;
-    const float delay = settings.dials[static_cast<std::size_t>(Dial::Delay)];
-    if (isAudible(delay)) {
-        delayed.reset(new StereoFrame[frames]);
-        DelayPieces delayPieces{work, {delayed.get(), frames}, delay, plan.beat};
-        runInParallel(pieceCount(frames), delayPieces);
-        grains.reset();
-        work = {delayed.get(), frames};
-    }
+    Pipeline pipeline(plan, settings, *source, {grains.get(), frames}, {delayed.get(), delayed ? frames : 0},
+                      delay, generation, liveGeneration);
+    PoolGroup group(pipeline.bars + pipeline.pieces, pieceTask<Pipeline>(), &pipeline);
+    ReverbFeed feed{pipeline, group};
+    const std::span<StereoFrame> work = pipeline.result();
     const float reverb = settings.dials[static_cast<std::size_t>(Dial::Reverb)];
-    if (isAudible(reverb)) applyReverb(work, reverb);
+    const bool complete = isAudible(reverb) ? applyReverb(work, reverb, ReverbFeed::call, &feed)
+                                            : ReverbFeed::call(&feed, 0, static_cast<std::int64_t>(frames));
+    group.join();
+    if (!complete || pipeline.stopped.load() || pipeline.cancelled()) {
+        clearing.abandoned = true;
+        return nullptr;
+    }
     const double gain = normalisingGain(removeDc(work));
 
     clearingGroup.join();

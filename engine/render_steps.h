@@ -89,12 +89,6 @@ bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source&
                   std::span<StereoFrame> frames, std::uint64_t generation,
                   const std::atomic<std::uint64_t>* liveGeneration, BarObserver observer = nullptr,
                   void* observerContext = nullptr);
-// The same into frames of any content: each bar clears its own range first, so that the clearing is
-// spread over the threads too.
-bool renderGrainsUncleared(const GrainPlan& plan, const Settings& settings, const Source& source,
-                           std::span<StereoFrame> frames, std::uint64_t generation,
-                           const std::atomic<std::uint64_t>* liveGeneration);
-
 // A DC-blocking high-pass whose state at frame 0 continues the loop's end; answers the peak magnitude.
 float removeDc(std::span<StereoFrame> frames);
 
@@ -108,8 +102,8 @@ void scaleFrames(const StereoFrame* in, StereoFrame* out, std::size_t count, dou
 std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& source, std::uint64_t generation);
 
 // renderTexture for the mapped layout, spread over the worker pool with the same result. The bars
-// run at once; the delay, normalisation and overview are split into ranges; the reverb and DC removal
-// run on the calling thread while a helper clears the loop's frames.
+// run at once and the delay, normalisation and overview in pieces; the reverb follows the delay on the
+// calling thread as its pieces become ready, then DC removal, while a helper clears the loop's frames.
 LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& source, std::uint64_t generation,
                                 const std::atomic<std::uint64_t>* liveGeneration);
 

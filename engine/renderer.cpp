@@ -264,7 +264,6 @@ struct BarRun {
     const std::atomic<std::uint64_t>* liveGeneration;
     BarObserver observer;
     void* observerContext;
-    bool clearFirst;
     std::atomic<bool> stopped{false};
 
     bool cancelled() const {
@@ -278,11 +277,6 @@ struct BarRun {
             stopped.store(true, std::memory_order_relaxed);
             return;
         }
-        if (clearFirst) {
-            const BarLayout layout = barLayout(plan, settings, source, bar);
-            std::fill(frames.begin() + layout.outStart, frames.begin() + layout.outEnd,
-                      StereoFrame{0.0f, 0.0f});
-        }
         renderBar(plan, settings, source, bar, frames);
         if (observer != nullptr) observer(observerContext, bar);
     }
@@ -294,8 +288,6 @@ bool runBars(BarRun& run) {
         runInParallel(run.settings.barCount, run);
     } else {
         // Every bar of the legacy layout adds into the whole loop: one after the other.
-        if (run.clearFirst) std::fill(run.frames.begin(), run.frames.end(), StereoFrame{0.0f, 0.0f});
-        run.clearFirst = false;
         for (int bar = 0; bar < run.settings.barCount && !run.stopped.load(); ++bar) run(bar);
     }
     return !run.stopped.load() && !run.cancelled();
@@ -307,14 +299,7 @@ bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source&
                   std::span<StereoFrame> frames, std::uint64_t generation,
                   const std::atomic<std::uint64_t>* liveGeneration, BarObserver observer,
                   void* observerContext) {
-    BarRun run{plan, settings, source, frames, generation, liveGeneration, observer, observerContext, false};
-    return runBars(run);
-}
-
-bool renderGrainsUncleared(const GrainPlan& plan, const Settings& settings, const Source& source,
-                           std::span<StereoFrame> frames, std::uint64_t generation,
-                           const std::atomic<std::uint64_t>* liveGeneration) {
-    BarRun run{plan, settings, source, frames, generation, liveGeneration, nullptr, nullptr, true};
+    BarRun run{plan, settings, source, frames, generation, liveGeneration, observer, observerContext};
     return runBars(run);
 }
 

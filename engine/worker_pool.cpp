@@ -130,6 +130,7 @@ PoolGroup::PoolGroup(int pieces, PoolTask work, void* data) : count(pieces), tas
         wanted = std::min(count, p.limit);
         if (p.threads.empty()) return;
         p.enqueue(*this);
+        queuedForHelpers = true;
     }
     p.work.notify_all();
 }
@@ -142,6 +143,13 @@ void PoolGroup::runPieces() {
     for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
          i = next.fetch_add(1, std::memory_order_relaxed))
         task(context, i);
+}
+
+bool PoolGroup::runOne() {
+    const int i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count) return false;
+    task(context, i);
+    return true;
 }
 
 void PoolGroup::join() {

@@ -35,6 +35,10 @@ class PoolGroup {
 
     // Runs the pieces no helper has taken yet, then waits for those that helpers are running.
     void join();
+    // Runs the next piece no one has taken yet on the caller; false when there is none.
+    bool runOne();
+    // Whether the group was queued for helpers (otherwise only its caller runs it).
+    bool shared() const { return queuedForHelpers; }
 
   private:
     friend struct WorkerPool;
@@ -50,7 +54,8 @@ class PoolGroup {
     int wanted = 0;   // at most this many helpers at once
     bool queued = false;
     bool joined = false;
-    PoolGroup* later = nullptr;  // the queue's next group
+    bool queuedForHelpers = false;  // set once, by the constructor
+    PoolGroup* later = nullptr;     // the queue's next group
 };
 
 // The task that calls a Piece object, given as the context, with the index.

@@ -172,7 +172,7 @@ TEST(ParallelRender, MatchesTheSingleThreadRenderBitForBit) {
     }
 }
 
-TEST(ParallelRender, GrainStageMatchesWhateverTheFramesHeldBefore) {
+TEST(ParallelRender, GrainStageMatchesTheSingleThreadStage) {
     for (const Case& c : textures()) {
         const tl::GrainPlan plan = tl::planGrains(c.settings);
         const auto n = static_cast<std::size_t>(plan.loopFrames);
@@ -181,10 +181,7 @@ TEST(ParallelRender, GrainStageMatchesWhateverTheFramesHeldBefore) {
         const Helpers pool;
         std::vector<StereoFrame> cleared(n, StereoFrame{0.0f, 0.0f});
         ASSERT_TRUE(tl::renderGrains(plan, c.settings, *c.source, cleared, 0, nullptr)) << c.name;
-        std::vector<StereoFrame> stale(n, StereoFrame{7.0f, -3.0f});
-        ASSERT_TRUE(tl::renderGrainsUncleared(plan, c.settings, *c.source, stale, 0, nullptr)) << c.name;
         EXPECT_EQ(0, std::memcmp(single.data(), cleared.data(), n * sizeof(StereoFrame))) << c.name;
-        EXPECT_EQ(0, std::memcmp(single.data(), stale.data(), n * sizeof(StereoFrame))) << c.name;
     }
 }
 
@@ -260,33 +257,28 @@ TEST(ParallelRender, CancellingTheHeaviestRenderReturnsWithinAboutOneBar) {
     if (!hasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
     const Settings s = heaviest();
     const SourceRef source = tl::builtInSource();
-    const tl::GrainPlan plan = tl::planGrains(s);
-    std::vector<StereoFrame> scratch(static_cast<std::size_t>(plan.loopFrames), StereoFrame{0.0f, 0.0f});
-    auto oneBar = Clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        tl::renderBar(plan, s, *source, i, scratch);
-        oneBar = std::min(oneBar, Clock::now() - start);
-    }
-
     const Helpers pool;
+    const auto start = Clock::now();
+    ASSERT_TRUE(tl::renderTexture(s, source, 1));
+    const auto whole = Clock::now() - start;
+
     std::atomic<std::uint64_t> live{1};
-    std::atomic<bool> done{false};
     Clock::time_point returned;
     tl::LoopRef loop;
     std::thread render([&] {
         loop = tl::renderTexture(s, source, 1, &live);
         returned = Clock::now();
-        done = true;
     });
-    std::this_thread::sleep_for(oneBar / 2);  // inside the first bars
+    std::this_thread::sleep_for(whole / 10);  // inside the first bars
     const auto bumped = Clock::now();
     live.fetch_add(1);
     render.join();
     EXPECT_FALSE(loop);
-    // The bars running at the bump finish (about one bar, slower when the machine is busy); the full
-    // render would take its sixteen bars on fewer threads, the delay, reverb and DC removal.
-    EXPECT_LT(returned - bumped, oneBar * 4);
+    // The bars running at the bump finish: about one bar's work on each thread. The whole render takes
+    // at least two bars on each thread (sixteen bars on fewer threads), then DC removal and the
+    // scaling. Measured against the whole render on the same machine, so that a busy machine or a
+    // sanitizer slows both.
+    EXPECT_LT(returned - bumped, whole * 4 / 5);
 }
 
 }  // namespace
