@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "engine/effects.h"
@@ -78,6 +80,8 @@ struct Pipeline {
     std::array<std::atomic<bool>, maxBars> barDone{};  // rendered, or skipped after a cancellation
     std::array<std::atomic<bool>, maxPieces> pieceDone{};
     std::atomic<bool> stopped{false};
+    std::mutex doneLock;
+    std::condition_variable doneChanged;
 
     Pipeline(const GrainPlan& grainPlan, const Settings& s, const Source& src,
              std::span<StereoFrame> grainFrames, std::span<StereoFrame> delayFrames, float delayDial,
@@ -149,12 +153,19 @@ struct Pipeline {
         finish(pieceDone[static_cast<std::size_t>(k)]);
     }
 
-    static void finish(std::atomic<bool>& done) {
-        done.store(true, std::memory_order_release);
-        done.notify_all();
+    // A lock and a condition rather than waits on the flags themselves, which not every standard
+    // library this builds with implements reliably.
+    void finish(std::atomic<bool>& done) {
+        {
+            const std::lock_guard guard(doneLock);
+            done.store(true, std::memory_order_release);
+        }
+        doneChanged.notify_all();
     }
-    static void await(const std::atomic<bool>& done) {
-        while (!done.load(std::memory_order_acquire)) done.wait(false, std::memory_order_acquire);
+    void await(const std::atomic<bool>& done) {
+        if (done.load(std::memory_order_acquire)) return;
+        std::unique_lock guard(doneLock);
+        doneChanged.wait(guard, [&done] { return done.load(std::memory_order_acquire); });
     }
 };
 
@@ -168,7 +179,7 @@ struct ReverbFeed {
         for (int k = Pipeline::pieceAt(first); k <= Pipeline::pieceAt(end - 1); ++k) {
             std::atomic<bool>& done = pipeline.pieceDone[static_cast<std::size_t>(k)];
             while (!done.load(std::memory_order_acquire))
-                if (!group.runOne()) Pipeline::await(done);
+                if (!group.runOne()) pipeline.await(done);
         }
         return !pipeline.stopped.load();
     }

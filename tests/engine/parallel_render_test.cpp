@@ -114,7 +114,9 @@ std::vector<Case> textures() {
         }
     }
     cases.push_back({"defaults", Settings{}, glass});
-    cases.push_back({"heaviest", heaviest(), glass});
+    Settings heavy = heaviest();
+    heavy.tempo = 100.0;  // the heaviest grains at a lighter length, which sanitizer runs can afford
+    cases.push_back({"heaviest grains", heavy, glass});
     for (int style : {0, 2}) {
         Settings legacy = styled(style, 8, 160.0);
         legacy.mapped = 0;
