@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <new>
+#include <vector>
 
 #include "engine/effects.h"
 #include "engine/render_steps.h"
@@ -35,25 +35,19 @@ FrameRange piece(int index, std::size_t frames) {
 }
 
 // The first writes to a fresh block are slow page faults, and a vector clears its elements itself, so
-// a helper clears the loop's frames while the other threads render. It grows the vector in steps
-// within its one allocation, so that an abandoned render need not wait for the whole block.
+// a helper clears the loop's frames while the other threads render. The caller reserves them, so that
+// all of a render's blocks come from its own thread's heap; the helper grows the vector in steps
+// within that allocation, so that an abandoned render need not wait for the whole block.
 struct FrameClearing {
     static constexpr std::size_t stepFrames = 1 << 16;
 
-    Loop& loop;
+    std::vector<StereoFrame>& target;
     std::size_t frames;
     std::atomic<bool> abandoned{false};
-    bool failed = false;
 
     void operator()(int) {
-        try {
-            loop.frames.reserve(frames);
-            while (loop.frames.size() < frames && !abandoned.load(std::memory_order_relaxed))
-                loop.frames.resize(std::min(loop.frames.size() + stepFrames, frames),
-                                   StereoFrame{0.0f, 0.0f});
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
+        while (target.size() < frames && !abandoned.load(std::memory_order_relaxed))
+            target.resize(std::min(target.size() + stepFrames, frames), StereoFrame{0.0f, 0.0f});
     }
 };
 
@@ -169,18 +163,13 @@ struct Pipeline {
     }
 };
 
-// The reverb's wait on the calling thread: while a piece it needs is not ready, the caller takes
-// pieces of the group itself, so that the render finishes even when the helpers stop.
+// The reverb's wait on the calling thread for the delay's pieces.
 struct ReverbFeed {
     Pipeline& pipeline;
-    PoolGroup& group;
 
     bool ready(std::int64_t first, std::int64_t end) {
-        for (int k = Pipeline::pieceAt(first); k <= Pipeline::pieceAt(end - 1); ++k) {
-            std::atomic<bool>& done = pipeline.pieceDone[static_cast<std::size_t>(k)];
-            while (!done.load(std::memory_order_acquire))
-                if (!group.runOne()) pipeline.await(done);
-        }
+        for (int k = Pipeline::pieceAt(first); k <= Pipeline::pieceAt(end - 1); ++k)
+            pipeline.await(pipeline.pieceDone[static_cast<std::size_t>(k)]);
         return !pipeline.stopped.load();
     }
     static bool call(void* feed, std::int64_t first, std::int64_t end) {
@@ -225,12 +214,20 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     std::unique_ptr<StereoFrame[]> grains(new StereoFrame[frames]);
     const float delay = settings.dials[static_cast<std::size_t>(Dial::Delay)];
     std::unique_ptr<StereoFrame[]> delayed(isAudible(delay) ? new StereoFrame[frames] : nullptr);
-    FrameClearing clearing{*loop, frames};
+    loop->frames.reserve(frames);
+    // Keeps the helpers running until the group is done, whoever else lets the pool go meanwhile.
+    const PoolLease lease;
+    FrameClearing clearing{loop->frames, frames};
     PoolGroup clearingGroup(1, pieceTask<FrameClearing>(), &clearing);
     Pipeline pipeline(plan, settings, *source, {grains.get(), frames}, {delayed.get(), delayed ? frames : 0},
                       delay, generation, liveGeneration);
     PoolGroup group(pipeline.bars + pipeline.pieces, pieceTask<Pipeline>(), &pipeline);
-    ReverbFeed feed{pipeline, group};
+    // The caller renders the first bar the reverb needs, then follows the helpers with the reverb.
+    if (group.shared())
+        group.runOne();
+    else
+        group.join();
+    ReverbFeed feed{pipeline};
     const std::span<StereoFrame> work = pipeline.result();
     const float reverb = settings.dials[static_cast<std::size_t>(Dial::Reverb)];
     const bool complete = isAudible(reverb) ? applyReverb(work, reverb, ReverbFeed::call, &feed)
@@ -243,7 +240,6 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     const double gain = normalisingGain(removeDc(work));
 
     clearingGroup.join();
-    if (clearing.failed) throw std::bad_alloc();
     ScalePieces scalePieces{work.data(), loop->frames.data(), frames, gain};
     runInParallel(pieceCount(frames), scalePieces);
     grains.reset();
