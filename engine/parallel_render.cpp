@@ -211,15 +211,17 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     // Bars, delay and reverb overlap: the reverb starts on the loop's end and start while later bars
     // are still being rendered. The delay reads the grains and writes a second block, so its pieces
     // are independent.
-    std::unique_ptr<StereoFrame[]> grains(new StereoFrame[frames]);
-    const float delay = settings.dials[static_cast<std::size_t>(Dial::Delay)];
-    std::unique_ptr<StereoFrame[]> delayed(isAudible(delay) ? new StereoFrame[frames] : nullptr);
-    loop->frames.reserve(frames);
-    // Keeps the helpers running until the group is done, whoever else lets the pool go meanwhile.
+    // Keeps the helpers running until the groups are done, whoever else lets the pool go meanwhile.
     const PoolLease lease;
+    const float delay = settings.dials[static_cast<std::size_t>(Dial::Delay)];
+    const PoolScratch grainsBlock(frames * sizeof(StereoFrame));
+    const PoolScratch delayedBlock(isAudible(delay) ? frames * sizeof(StereoFrame) : 0);
+    auto* const grains = static_cast<StereoFrame*>(grainsBlock.data());
+    auto* const delayed = isAudible(delay) ? static_cast<StereoFrame*>(delayedBlock.data()) : nullptr;
+    loop->frames.reserve(frames);
     FrameClearing clearing{loop->frames, frames};
     PoolGroup clearingGroup(1, pieceTask<FrameClearing>(), &clearing);
-    Pipeline pipeline(plan, settings, *source, {grains.get(), frames}, {delayed.get(), delayed ? frames : 0},
+    Pipeline pipeline(plan, settings, *source, {grains, frames}, {delayed, delayed != nullptr ? frames : 0},
                       delay, generation, liveGeneration);
     PoolGroup group(pipeline.bars + pipeline.pieces, pieceTask<Pipeline>(), &pipeline);
     // The caller renders the first bar the reverb needs, then follows the helpers with the reverb.
@@ -242,8 +244,6 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     clearingGroup.join();
     ScalePieces scalePieces{work.data(), loop->frames.data(), frames, gain};
     runInParallel(pieceCount(frames), scalePieces);
-    grains.reset();
-    delayed.reset();
 
     Overview overview;
     OverviewPieces pieces{loop->frames, overview};

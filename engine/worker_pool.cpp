@@ -1,10 +1,12 @@
 #include "engine/worker_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tl {
@@ -19,6 +21,12 @@ struct WorkerPool {
     int limit = 0;
     std::vector<std::thread> threads;
     PoolGroup* queue = nullptr;  // oldest first
+
+    struct KeptBlock {
+        void* block = nullptr;
+        std::size_t size = 0;
+    };
+    std::array<KeptBlock, 2> kept;  // scratch given back, for the next render
 
     WorkerPool() {
         const int hardware = static_cast<int>(std::thread::hardware_concurrency());
@@ -89,14 +97,37 @@ struct WorkerPool {
 
     void release() {
         std::vector<std::thread> stopping;
+        std::array<KeptBlock, 2> freed;
         {
             const std::lock_guard guard(lock);
             if (--leases > 0) return;
             ++epoch;
             stopping.swap(threads);
+            freed.swap(kept);
         }
         work.notify_all();
         for (std::thread& thread : stopping) thread.join();
+        for (KeptBlock& k : freed) ::operator delete(k.block);
+    }
+
+    // The smallest kept block of at least `bytes`, or nothing. Lock held.
+    KeptBlock takeKept(std::size_t bytes) {
+        KeptBlock* best = nullptr;
+        for (KeptBlock& k : kept)
+            if (k.block != nullptr && k.size >= bytes && (best == nullptr || k.size < best->size)) best = &k;
+        if (best == nullptr) return {};
+        return std::exchange(*best, KeptBlock{});
+    }
+
+    // Keeps the block in place of an empty or smaller one while the pool runs; answers what to free.
+    // Lock held.
+    KeptBlock keep(KeptBlock block) {
+        if (leases == 0) return block;
+        KeptBlock* slot = &kept[0];
+        for (KeptBlock& k : kept)
+            if (k.size < slot->size) slot = &k;
+        if (slot->size >= block.size) return block;
+        return std::exchange(*slot, block);
     }
 };
 
@@ -184,6 +215,35 @@ void setPoolHelperLimit(int helpers) {
     WorkerPool& p = pool();
     const std::lock_guard guard(p.lock);
     p.limit = std::clamp(helpers, 0, p.hardwareHelpers);
+}
+
+PoolScratch::PoolScratch(std::size_t bytes) : block(nullptr), size(bytes) {
+    if (bytes == 0) return;
+    WorkerPool& p = pool();
+    {
+        const std::lock_guard guard(p.lock);
+        const WorkerPool::KeptBlock kept = p.takeKept(bytes);
+        block = kept.block;
+        if (block != nullptr) size = kept.size;
+    }
+    if (block == nullptr) block = ::operator new(bytes);
+}
+
+PoolScratch::~PoolScratch() {
+    if (block == nullptr) return;
+    WorkerPool& p = pool();
+    WorkerPool::KeptBlock freed;
+    {
+        const std::lock_guard guard(p.lock);
+        freed = p.keep({block, size});
+    }
+    ::operator delete(freed.block);
+}
+
+std::size_t poolScratchBytes() {
+    WorkerPool& p = pool();
+    const std::lock_guard guard(p.lock);
+    return p.kept[0].size + p.kept[1].size;
 }
 
 int poolThreadCount() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 namespace tl {
 
@@ -83,5 +84,25 @@ void setPoolHelperLimit(int helpers);
 
 // Helper threads alive now.
 int poolThreadCount();
+
+// Uninitialised scratch memory for the length of a render. While the pool runs it keeps up to two
+// blocks given back, so that big renders need not map, fault in and unmap their blocks every time;
+// the last lease frees them.
+class PoolScratch {
+  public:
+    explicit PoolScratch(std::size_t bytes);
+    ~PoolScratch();
+    PoolScratch(const PoolScratch&) = delete;
+    PoolScratch& operator=(const PoolScratch&) = delete;
+
+    void* data() const { return block; }
+
+  private:
+    void* block;
+    std::size_t size;
+};
+
+// Bytes of scratch memory the pool keeps now.
+std::size_t poolScratchBytes();
 
 }  // namespace tl

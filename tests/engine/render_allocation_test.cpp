@@ -78,30 +78,29 @@ TEST(RenderAllocations, OnlyTheLoopItsFramesAndTheDelayCopy) {
     }
 }
 
-// On the worker pool the bars write to a block of their own, each clearing its own range, while a
-// helper clears the loop's frames (a vector clears all of them in one go); the delay writes a second
-// block so that its pieces are independent. The pool itself allocates nothing per render.
-TEST(RenderAllocations, InParallelTheGrainsAndTheDelayHaveABlockEach) {
+// On the worker pool the bars and the delay write scratch blocks that the pool keeps between
+// renders, and a helper clears the loop's frames; so once a texture at least as long has been
+// rendered, a render allocates only the loop and its frames. The pool allocates nothing per render.
+TEST(RenderAllocations, InParallelOnlyTheLoopAndItsFrames) {
     const tl::SourceRef& source = tl::builtInSource();
     const tl::PoolLease lease;
     if (!tl::poolHasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
     ASSERT_TRUE(tl::renderTexture(tl::Settings{}, source, 1));  // starts the pool's threads
+    // Longer than the default texture: the loop, its frames and two new blocks, which the pool keeps.
+    EXPECT_EQ(allocationsOfRender(source, 2, 16, 0.5f), 4);
+    EXPECT_EQ(tl::poolScratchBytes(), 2 * std::size_t{1510820} * sizeof(tl::StereoFrame));
     const struct {
         const char* name;
         int style;
         int bars;
         float delay;
-        long expected;
     } cases[] = {
-        {"default", 0, 4, 0.24f, 4},
-        {"glitch, 16 bars", 2, 16, 0.5f, 4},
-        {"drone, no delay", 3, 8, 0.0f, 3},
-        {"rhythmic, one bar", 1, 1, 1.0f, 4},
+        {"default", 0, 4, 0.24f},
+        {"glitch, 16 bars", 2, 16, 0.5f},
+        {"drone, no delay", 3, 8, 0.0f},
+        {"rhythmic, one bar", 1, 1, 1.0f},
     };
-    for (const auto& c : cases) {
-        const long during = allocationsOfRender(source, c.style, c.bars, c.delay);
-        EXPECT_EQ(during, c.expected) << c.name;
-    }
+    for (const auto& c : cases) EXPECT_EQ(allocationsOfRender(source, c.style, c.bars, c.delay), 2) << c.name;
 }
 
 }  // namespace
