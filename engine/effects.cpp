@@ -180,7 +180,7 @@ bool applyReverb(std::span<StereoFrame> frames, float reverb, FramesReady ready,
     std::int64_t index = ((-preRoll) % n + n) % n;
     for (std::int64_t left = preRoll; left > 0;) {
         const std::int64_t count = std::min({left, n - index, network.untilWrap()});
-        if (ready != nullptr && !ready(context, index, index + count)) return false;
+        if (ready != nullptr && !ready(context, index, index + count, false)) return false;
         network.run<false>(frames.data() + index, nullptr, count);
         left -= count;
         index += count;
@@ -188,7 +188,7 @@ bool applyReverb(std::span<StereoFrame> frames, float reverb, FramesReady ready,
     }
     for (std::int64_t i = 0; i < n;) {
         const std::int64_t count = std::min(n - i, network.untilWrap());
-        if (ready != nullptr && !ready(context, i, i + count)) return false;
+        if (ready != nullptr && !ready(context, i, i + count, true)) return false;
         network.run<true>(frames.data() + i, frames.data() + i, count);
         i += count;
     }

@@ -18,8 +18,9 @@ bool isAudible(float effect);
 // whole loop before the delay; `out` must not overlap it.
 void writeDelayed(std::span<const StereoFrame> dry, std::span<StereoFrame> out, float delay,
                   double framesPerBeat, std::int64_t first, std::int64_t end);
-// Called before the reverb reads frames [first, end): returns when they are ready, or false to stop.
-using FramesReady = bool (*)(void* context, std::int64_t first, std::int64_t end);
+// Called before the reverb reads frames [first, end), `writing` them in its main pass (every frame before
+// `first` is then final): returns when they are ready, or false to stop.
+using FramesReady = bool (*)(void* context, std::int64_t first, std::int64_t end, bool writing);
 // In place, after the delay; only for an audible dial. With `ready`, the reverb can follow a delay that
 // is still being written; false when `ready` stopped it.
 bool applyReverb(std::span<StereoFrame> frames, float reverb, FramesReady ready = nullptr,

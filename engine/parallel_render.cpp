@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -34,6 +35,37 @@ FrameRange piece(int index, std::size_t frames) {
     return {first, std::min(first + piecesFrames, static_cast<std::int64_t>(frames))};
 }
 
+// How many frames of a block are final, for a thread that follows another through it.
+struct Progress {
+    std::atomic<std::int64_t> done{0};
+    std::atomic<bool> abandoned{false};
+    std::mutex lock;
+    std::condition_variable changed;
+
+    void advance(std::int64_t frames) {
+        {
+            const std::lock_guard guard(lock);
+            done.store(frames, std::memory_order_release);
+        }
+        changed.notify_all();
+    }
+    void abandon() {
+        {
+            const std::lock_guard guard(lock);
+            abandoned.store(true);
+        }
+        changed.notify_all();
+    }
+    // False when abandoned first.
+    bool await(std::int64_t frames) {
+        if (done.load(std::memory_order_acquire) >= frames) return true;
+        std::unique_lock guard(lock);
+        changed.wait(guard,
+                     [&] { return done.load(std::memory_order_acquire) >= frames || abandoned.load(); });
+        return done.load(std::memory_order_acquire) >= frames;
+    }
+};
+
 // The first writes to a fresh block are slow page faults, and a vector clears its elements itself, so
 // a helper clears the loop's frames while the other threads render. The caller reserves them, so that
 // all of a render's blocks come from its own thread's heap; the helper grows the vector in steps
@@ -43,11 +75,13 @@ struct FrameClearing {
 
     std::vector<StereoFrame>& target;
     std::size_t frames;
-    std::atomic<bool> abandoned{false};
+    Progress cleared;
 
     void operator()(int) {
-        while (target.size() < frames && !abandoned.load(std::memory_order_relaxed))
+        while (target.size() < frames && !cleared.abandoned.load(std::memory_order_relaxed)) {
             target.resize(std::min(target.size() + stepFrames, frames), StereoFrame{0.0f, 0.0f});
+            cleared.advance(static_cast<std::int64_t>(target.size()));
+        }
     }
 };
 
@@ -163,17 +197,78 @@ struct Pipeline {
     }
 };
 
-// The reverb's wait on the calling thread for the delay's pieces.
+// The reverb's wait on the calling thread for the delay's pieces; it tells the DC removal how far the
+// reverb has come.
 struct ReverbFeed {
     Pipeline& pipeline;
+    Progress& reverbed;
 
-    bool ready(std::int64_t first, std::int64_t end) {
+    bool ready(std::int64_t first, std::int64_t end, bool writing) {
+        if (writing) reverbed.advance(first);
         for (int k = Pipeline::pieceAt(first); k <= Pipeline::pieceAt(end - 1); ++k)
             pipeline.await(pipeline.pieceDone[static_cast<std::size_t>(k)]);
         return !pipeline.stopped.load();
     }
-    static bool call(void* feed, std::int64_t first, std::int64_t end) {
-        return static_cast<ReverbFeed*>(feed)->ready(first, end);
+    static bool call(void* feed, std::int64_t first, std::int64_t end, bool writing) {
+        return static_cast<ReverbFeed*>(feed)->ready(first, end, writing);
+    }
+};
+
+// DC removal needs the state at frame 0, which comes from the loop's end, which the reverb finishes
+// last. So a helper runs it right behind the reverb from a guessed state (at rest), into the loop's
+// frames once they are cleared. The filter forgets its state: the guessed run soon equals the true one
+// bit for bit, and from the first frame where both states are equal they stay equal. Afterwards the
+// caller runs the true filter from frame 0 only until it meets the guessed run.
+struct DcFollower {
+    const StereoFrame* in;
+    StereoFrame* out;
+    std::size_t frames;
+    Progress& reverbed;
+    Progress& cleared;
+    int pieces;
+    std::array<float, maxPieces> peaks{};
+    int filtered = 0;  // pieces done
+
+    void operator()(int) {
+        DcState guess;
+        for (int k = 0; k < pieces; ++k) {
+            const FrameRange range = piece(k, frames);
+            if (!reverbed.await(range.end) || !cleared.await(range.end)) return;
+            peaks[static_cast<std::size_t>(k)] =
+                filterDc(in + range.first, out + range.first, range.end - range.first, guess);
+            filtered = k + 1;
+        }
+    }
+
+    // The true filter from frame 0 until it meets the guessed run; answers the peak of the result.
+    float correct() {
+        const auto n = static_cast<std::int64_t>(frames);
+        const std::span<const StereoFrame> input(in, frames);
+        DcState truth = dcPreRoll(input);
+        if (filtered < pieces) return filterDc(in, out, n, truth);  // no guessed run to meet
+        std::int64_t met = n;
+        for (std::int64_t i = 0; i < n; ++i) {
+            truth.step(in[i]);
+            if (std::bit_cast<std::uint32_t>(truth.left) == std::bit_cast<std::uint32_t>(out[i].left) &&
+                std::bit_cast<std::uint32_t>(truth.right) == std::bit_cast<std::uint32_t>(out[i].right)) {
+                met = i;
+                break;
+            }
+            out[i] = {truth.left, truth.right};
+        }
+        // Pieces up to the meeting point hold corrected frames: their peaks are taken again.
+        float peak = 0.0f;
+        const int lastCorrected = met < n ? Pipeline::pieceAt(met) : pieces - 1;
+        for (int k = 0; k < pieces; ++k) {
+            if (k > lastCorrected) {
+                peak = std::max(peak, peaks[static_cast<std::size_t>(k)]);
+                continue;
+            }
+            const FrameRange range = piece(k, frames);
+            for (std::int64_t i = range.first; i < range.end; ++i)
+                peak = std::max({peak, std::fabs(out[i].left), std::fabs(out[i].right)});
+        }
+        return peak;
     }
 };
 
@@ -219,30 +314,40 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     auto* const grains = static_cast<StereoFrame*>(grainsBlock.data());
     auto* const delayed = isAudible(delay) ? static_cast<StereoFrame*>(delayedBlock.data()) : nullptr;
     loop->frames.reserve(frames);
-    FrameClearing clearing{loop->frames, frames};
+    StereoFrame* const out = loop->frames.data();
+    FrameClearing clearing{loop->frames, frames, {}};
     PoolGroup clearingGroup(1, pieceTask<FrameClearing>(), &clearing);
     Pipeline pipeline(plan, settings, *source, {grains, frames}, {delayed, delayed != nullptr ? frames : 0},
                       delay, generation, liveGeneration);
-    PoolGroup group(pipeline.bars + pipeline.pieces, pieceTask<Pipeline>(), &pipeline);
+    // No more helpers than bars: the delay's pieces are taken by those that finished a bar, rather than
+    // by more threads that would only wait for the bars.
+    PoolGroup group(pipeline.bars + pipeline.pieces, pieceTask<Pipeline>(), &pipeline, pipeline.bars);
+    const std::span<StereoFrame> work = pipeline.result();
+    Progress reverbed;
+    DcFollower follower{work.data(), out, frames, reverbed, clearing.cleared, pipeline.pieces, {}, 0};
+    PoolGroup followerGroup(1, pieceTask<DcFollower>(), &follower);
     // The caller renders the first bar the reverb needs, then follows the helpers with the reverb.
     if (group.shared())
         group.runOne();
     else
         group.join();
-    ReverbFeed feed{pipeline};
-    const std::span<StereoFrame> work = pipeline.result();
+    ReverbFeed feed{pipeline, reverbed};
     const float reverb = settings.dials[static_cast<std::size_t>(Dial::Reverb)];
+    const auto n = static_cast<std::int64_t>(frames);
     const bool complete = isAudible(reverb) ? applyReverb(work, reverb, ReverbFeed::call, &feed)
-                                            : ReverbFeed::call(&feed, 0, static_cast<std::int64_t>(frames));
+                                            : ReverbFeed::call(&feed, 0, n, false);
     group.join();
     if (!complete || pipeline.stopped.load() || pipeline.cancelled()) {
-        clearing.abandoned = true;
+        reverbed.abandon();
+        clearing.cleared.abandon();
         return nullptr;
     }
-    const double gain = normalisingGain(removeDc(work));
-
+    reverbed.advance(n);
     clearingGroup.join();
-    ScalePieces scalePieces{work.data(), loop->frames.data(), frames, gain};
+    followerGroup.join();
+    const double gain = normalisingGain(follower.correct());
+
+    ScalePieces scalePieces{out, out, frames, gain};
     runInParallel(pieceCount(frames), scalePieces);
 
     Overview overview;

@@ -92,6 +92,25 @@ bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source&
 // A DC-blocking high-pass whose state at frame 0 continues the loop's end; answers the peak magnitude.
 float removeDc(std::span<StereoFrame> frames);
 
+// The high-pass's state between two frames, so that it can run in pieces.
+struct DcState {
+    float lastLeft = 0.0f;
+    float lastRight = 0.0f;
+    float left = 0.0f;  // the last output
+    float right = 0.0f;
+
+    void step(const StereoFrame& in) {
+        left = 0.99765f * left + (in.left - lastLeft);
+        right = 0.99765f * right + (in.right - lastRight);
+        lastLeft = in.left;
+        lastRight = in.right;
+    }
+};
+// The state at frame 0: the filter run from rest over the loop's last frames.
+DcState dcPreRoll(std::span<const StereoFrame> frames);
+// Filters in[0, count) into out (which may be `in`); answers the peak magnitude of what it wrote.
+float filterDc(const StereoFrame* in, StereoFrame* out, std::int64_t count, DcState& state);
+
 // Scales to a peak of 0.86 (gain at most 10 000); a silent loop becomes all zeros.
 void normalise(std::span<StereoFrame> frames, float peak);
 double normalisingGain(float peak);

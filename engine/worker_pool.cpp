@@ -151,14 +151,16 @@ PoolLease::~PoolLease() {
     pool().release();
 }
 
-PoolGroup::PoolGroup(int pieces, PoolTask work, void* data) : count(pieces), task(work), context(data) {
+PoolGroup::PoolGroup(int pieces, PoolTask work, void* data, int maxHelpers)
+    : count(pieces), task(work), context(data) {
     if (count <= 0) return;
     WorkerPool& p = pool();
     {
         const std::lock_guard guard(p.lock);
         if (p.leases == 0 || p.limit == 0) return;
         p.startHelpers();
-        wanted = std::min(count, p.limit);
+        wanted = std::min({count, p.limit, maxHelpers});
+        if (wanted <= 0) return;
         if (p.threads.empty()) return;
         p.enqueue(*this);
         queuedForHelpers = true;

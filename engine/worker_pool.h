@@ -28,7 +28,8 @@ using PoolTask = void (*)(void* context, int index);
 // order. Lives on the caller's stack; nothing is allocated per group.
 class PoolGroup {
   public:
-    PoolGroup(int count, PoolTask task, void* context);
+    // At most `maxHelpers` helpers work on the group at once.
+    PoolGroup(int count, PoolTask task, void* context, int maxHelpers = 1 << 30);
     // Joins.
     ~PoolGroup();
     PoolGroup(const PoolGroup&) = delete;

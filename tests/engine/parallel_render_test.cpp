@@ -147,6 +147,10 @@ std::vector<Case> textures() {
     cases.push_back({"shortest source 16 bars", styled(0, 16, 250.0), dense(64)});
     cases.push_back({"16 frames in 16 bars", styled(2, 16, 200.0), tiny(16)});
     cases.push_back({"24 frames in 16 bars", styled(1, 16, 200.0), tiny(24)});
+    auto silence = std::make_shared<Source>();
+    silence->frames.assign(1000, StereoFrame{0.0f, 0.0f});
+    tl::buildOverview(silence->frames, silence->overview);
+    cases.push_back({"silent source", styled(0, 4, 122.0), silence});
     return cases;
 }
 
