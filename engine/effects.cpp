@@ -33,26 +33,49 @@ __m128 echoOne(const StereoFrame* frame, bool crossed) {
     return crossed ? _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)) : v;
 }
 
-// Output frame i = in[i] plus the five echoes, for i in [0, count), tap t reading from sources[t] + i.
-// With in == out the frames are processed from the last one backwards, so that a source frame before
-// its output frame is still read dry.
-void addEchoes(const StereoFrame* in, StereoFrame* out, std::int64_t count,
+// Adds the five echoes to output frames [first, end), taking frame i of tap t from sources[t] + (i - first).
+void addEchoes(StereoFrame* frames, std::int64_t first, std::int64_t end,
                const std::array<Tap, delayTaps>& taps,
                const std::array<const StereoFrame*, delayTaps>& sources) {
     __m128 gains[delayTaps];
     for (int t = 0; t < delayTaps; ++t) gains[t] = _mm_set1_ps(taps[t].gain);
-    std::int64_t j = count;
+    // Backwards through the region: a source frame before the output frame is read while still dry.
+    std::int64_t j = end - first;
     for (; j >= 2; j -= 2) {
-        __m128 sum = _mm_loadu_ps(&in[j - 2].left);
+        float* out = &frames[first + j - 2].left;
+        __m128 sum = _mm_loadu_ps(out);
         for (int t = 0; t < delayTaps; ++t)
             sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echo(sources[t] + j - 2, taps[t].crossed)));
-        _mm_storeu_ps(&out[j - 2].left, sum);
+        _mm_storeu_ps(out, sum);
     }
     if (j == 1) {
-        __m128 sum = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)));
+        double* out = reinterpret_cast<double*>(&frames[first]);
+        __m128 sum = _mm_castpd_ps(_mm_load_sd(out));
         for (int t = 0; t < delayTaps; ++t)
             sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echoOne(sources[t], taps[t].crossed)));
-        _mm_store_sd(reinterpret_cast<double*>(out), _mm_castps_pd(sum));
+        _mm_store_sd(out, _mm_castps_pd(sum));
+    }
+}
+
+// The same per frame as addEchoes, for `count` frames of a separate output: out[i] = in[i] plus the
+// echoes, tap t reading sources[t] + i.
+void addEchoesTo(const StereoFrame* in, StereoFrame* out, std::int64_t count,
+                 const std::array<Tap, delayTaps>& taps,
+                 const std::array<const StereoFrame*, delayTaps>& sources) {
+    __m128 gains[delayTaps];
+    for (int t = 0; t < delayTaps; ++t) gains[t] = _mm_set1_ps(taps[t].gain);
+    std::int64_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        __m128 sum = _mm_loadu_ps(&in[j].left);
+        for (int t = 0; t < delayTaps; ++t)
+            sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echo(sources[t] + j, taps[t].crossed)));
+        _mm_storeu_ps(&out[j].left, sum);
+    }
+    if (j < count) {
+        __m128 sum = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + j)));
+        for (int t = 0; t < delayTaps; ++t)
+            sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echoOne(sources[t] + j, taps[t].crossed)));
+        _mm_store_sd(reinterpret_cast<double*>(out + j), _mm_castps_pd(sum));
     }
 }
 
@@ -93,7 +116,7 @@ void applyPingPongDelay(std::span<StereoFrame> frames, float delay, double frame
             sources[t] = first >= lag ? frames.data() + (first - lag)
                                       : dryEnd.data() + (first - lag + line.longestLag);
         }
-        addEchoes(frames.data() + first, frames.data() + first, end - first, line.taps, sources);
+        addEchoes(frames.data(), first, end, line.taps, sources);
     }
 }
 
@@ -212,7 +235,7 @@ void writeDelayed(std::span<const StereoFrame> dry, std::span<StereoFrame> out, 
             const std::int64_t lag = line.taps[t].lag;
             sources[t] = dry.data() + (from >= lag ? from - lag : from - lag + n);
         }
-        addEchoes(dry.data() + from, out.data() + from, to - from, line.taps, sources);
+        addEchoesTo(dry.data() + from, out.data() + from, to - from, line.taps, sources);
     }
 }
 

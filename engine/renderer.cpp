@@ -311,18 +311,37 @@ DcState dcPreRoll(std::span<const StereoFrame> frames) {
 }
 
 float filterDc(const StereoFrame* in, StereoFrame* out, std::int64_t count, DcState& state) {
+    DcState s = state;  // a local copy, which the writes through `out` cannot touch
     float peak = 0.0f;
     for (std::int64_t i = 0; i < count; ++i) {
-        state.step(in[i]);
-        out[i] = {state.left, state.right};
-        peak = std::max({peak, std::fabs(state.left), std::fabs(state.right)});
+        s.step(in[i]);
+        out[i] = {s.left, s.right};
+        peak = std::max({peak, std::fabs(s.left), std::fabs(s.right)});
     }
+    state = s;
     return peak;
 }
 
 float removeDc(std::span<StereoFrame> frames) {
-    DcState state = dcPreRoll(frames);
-    return filterDc(frames.data(), frames.data(), static_cast<std::int64_t>(frames.size()), state);
+    const std::int64_t n = static_cast<std::int64_t>(frames.size());
+    float lastLeft = 0.0f;
+    float lastRight = 0.0f;
+    float yl = 0.0f;
+    float yr = 0.0f;
+    float peak = 0.0f;
+    for (std::int64_t i = -std::min<std::int64_t>(n, 6000); i < n; ++i) {
+        StereoFrame& frame = frames[static_cast<std::size_t>(i < 0 ? i + n : i)];
+        yl = 0.99765f * yl + (frame.left - lastLeft);
+        yr = 0.99765f * yr + (frame.right - lastRight);
+        lastLeft = frame.left;
+        lastRight = frame.right;
+        if (i >= 0) {
+            frame.left = yl;
+            frame.right = yr;
+            peak = std::max({peak, std::fabs(yl), std::fabs(yr)});
+        }
+    }
+    return peak;
 }
 
 double normalisingGain(float peak) {
