@@ -58,7 +58,9 @@ struct Progress {
     }
     // False when abandoned first.
     bool await(std::int64_t frames) {
-        if (done.load(std::memory_order_acquire) >= frames) return true;
+        if (spinUntil([&] { return done.load(std::memory_order_acquire) >= frames || abandoned.load(); }) &&
+            done.load(std::memory_order_acquire) >= frames)
+            return true;
         std::unique_lock guard(lock);
         changed.wait(guard,
                      [&] { return done.load(std::memory_order_acquire) >= frames || abandoned.load(); });
@@ -191,7 +193,7 @@ struct Pipeline {
         doneChanged.notify_all();
     }
     void await(const std::atomic<bool>& done) {
-        if (done.load(std::memory_order_acquire)) return;
+        if (spinUntil([&done] { return done.load(std::memory_order_acquire); })) return;
         std::unique_lock guard(doneLock);
         doneChanged.wait(guard, [&done] { return done.load(std::memory_order_acquire); });
     }

@@ -20,7 +20,8 @@ struct WorkerPool {
     int hardwareHelpers = 0;
     int limit = 0;
     std::vector<std::thread> threads;
-    PoolGroup* queue = nullptr;  // oldest first
+    PoolGroup* queue = nullptr;       // oldest first
+    std::atomic<unsigned> queued{0};  // groups queued so far, for helpers that spin before they sleep
 
     struct KeptBlock {
         void* block = nullptr;
@@ -50,6 +51,7 @@ struct WorkerPool {
         while (*tail != nullptr) tail = &(*tail)->later;
         *tail = &group;
         group.queued = true;
+        queued.fetch_add(1, std::memory_order_relaxed);
     }
 
     void unlink(PoolGroup& group) {
@@ -84,7 +86,15 @@ struct WorkerPool {
         while (epoch == myEpoch) {
             PoolGroup* group = pick();
             if (group == nullptr) {
-                work.wait(guard);
+                // A render queues its groups one after another: look out for the next before sleeping.
+                const unsigned seen = queued.load(std::memory_order_relaxed);
+                guard.unlock();
+                const bool more = spinUntil([&] { return queued.load(std::memory_order_relaxed) != seen; });
+                guard.lock();
+                if (!more)
+                    work.wait(guard, [&] {
+                        return queued.load(std::memory_order_relaxed) != seen || epoch != myEpoch;
+                    });
                 continue;
             }
             ++group->helpers;

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+
+#include <immintrin.h>
 
 namespace tl {
 
@@ -86,6 +89,11 @@ void setPoolHelperLimit(int helpers);
 // Helper threads alive now.
 int poolThreadCount();
 
+// Checks `ready` for a short while before the caller blocks: waking a thread that slept costs far
+// more on some machines (an idle virtual processor) than the few pieces a render waits for.
+template <typename Ready>
+bool spinUntil(Ready ready);
+
 // Uninitialised scratch memory for the length of a render. While the pool runs it keeps up to two
 // blocks given back, so that big renders need not map, fault in and unmap their blocks every time;
 // the last lease frees them.
@@ -105,5 +113,19 @@ class PoolScratch {
 
 // Bytes of scratch memory the pool keeps now.
 std::size_t poolScratchBytes();
+
+inline constexpr auto poolSpin = std::chrono::microseconds(200);
+
+template <typename Ready>
+bool spinUntil(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + poolSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return ready();
+    }
+}
 
 }  // namespace tl
