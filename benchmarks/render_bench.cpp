@@ -7,15 +7,22 @@
 #include "engine/patterns.h"
 #include "engine/render_steps.h"
 #include "engine/renderer.h"
+#include "pool_threads.h"
 
 namespace {
 
-void defaultTexture(benchmark::State& state) {
-    const tl::Settings settings;
+// Renders once before measuring, so that the pool's threads are running.
+void measureRenders(benchmark::State& state, const tl::Settings& settings) {
+    const PoolThreads threads(state);
     const tl::SourceRef& source = tl::builtInSource();
+    benchmark::DoNotOptimize(tl::renderTexture(settings, source, 1));
     for (auto _ : state) benchmark::DoNotOptimize(tl::renderTexture(settings, source, 1));
 }
-BENCHMARK(defaultTexture)->Unit(benchmark::kMillisecond);
+
+void defaultTexture(benchmark::State& state) {
+    measureRenders(state, tl::Settings{});
+}
+BENCHMARK(defaultTexture)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The most grain-frames a texture can have: 16 long bars full of the longest Drone grains.
 void heaviestTexture(benchmark::State& state) {
@@ -26,13 +33,13 @@ void heaviestTexture(benchmark::State& state) {
     settings.dials = tl::styleDefaults[static_cast<std::size_t>(tl::Style::Drone)];
     settings.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
     settings.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
-    const tl::SourceRef& source = tl::builtInSource();
-    for (auto _ : state) benchmark::DoNotOptimize(tl::renderTexture(settings, source, 1));
+    measureRenders(state, settings);
 }
-BENCHMARK(heaviestTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(heaviestTexture)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The stages of the default texture on their own.
 void defaultGrainStage(benchmark::State& state) {
+    const PoolThreads threads(state);
     const tl::Settings settings;
     const tl::Source& source = *tl::builtInSource();
     const tl::GrainPlan plan = tl::planGrains(settings);
@@ -43,7 +50,7 @@ void defaultGrainStage(benchmark::State& state) {
         benchmark::DoNotOptimize(frames.data());
     }
 }
-BENCHMARK(defaultGrainStage)->Unit(benchmark::kMillisecond);
+BENCHMARK(defaultGrainStage)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void defaultEffectsStage(benchmark::State& state) {
     const tl::Settings settings;

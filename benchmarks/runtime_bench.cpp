@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/renderer.h"
+#include "pool_threads.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void saveStateThirtySeconds(benchmark::State& state) {
 BENCHMARK(saveStateThirtySeconds)->Unit(benchmark::kMillisecond);
 
 void loadStateThirtySeconds(benchmark::State& state) {
+    const PoolThreads threads(state);
     Memory stream;
     {
         tl::Engine source;
@@ -127,15 +129,16 @@ void loadStateThirtySeconds(benchmark::State& state) {
         benchmark::DoNotOptimize(tl::loadState(engine, stream));
     }
 }
-BENCHMARK(loadStateThirtySeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadStateThirtySeconds)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The render that loadState performs, for comparison with the whole load.
 void renderOfTheLoadedState(benchmark::State& state) {
+    const PoolThreads threads(state);
     const tl::SourceRef source = thirtySeconds();
     const tl::Settings settings;
     std::uint64_t generation = 1;
     for (auto _ : state) benchmark::DoNotOptimize(tl::renderTexture(settings, source, generation++));
 }
-BENCHMARK(renderOfTheLoadedState)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderOfTheLoadedState)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

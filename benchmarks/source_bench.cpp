@@ -1,13 +1,16 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/source.h"
+#include "pool_threads.h"
 
 namespace {
 
 void glassMallet(benchmark::State& state) {
+    const PoolThreads threads(state);
+    benchmark::DoNotOptimize(tl::makeGlassMallet());  // starts the pool's threads
     for (auto _ : state) benchmark::DoNotOptimize(tl::makeGlassMallet());
 }
-BENCHMARK(glassMallet)->Unit(benchmark::kMillisecond);
+BENCHMARK(glassMallet)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void analyseThirtySeconds(benchmark::State& state) {
     tl::Source prototype;

@@ -57,38 +57,66 @@ void addEchoes(StereoFrame* frames, std::int64_t first, std::int64_t end,
     }
 }
 
+// The same per frame as addEchoes, for `count` frames of a separate output: out[i] = in[i] plus the
+// echoes, tap t reading sources[t] + i.
+void addEchoesTo(const StereoFrame* in, StereoFrame* out, std::int64_t count,
+                 const std::array<Tap, delayTaps>& taps,
+                 const std::array<const StereoFrame*, delayTaps>& sources) {
+    __m128 gains[delayTaps];
+    for (int t = 0; t < delayTaps; ++t) gains[t] = _mm_set1_ps(taps[t].gain);
+    std::int64_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        __m128 sum = _mm_loadu_ps(&in[j].left);
+        for (int t = 0; t < delayTaps; ++t)
+            sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echo(sources[t] + j, taps[t].crossed)));
+        _mm_storeu_ps(&out[j].left, sum);
+    }
+    if (j < count) {
+        __m128 sum = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + j)));
+        for (int t = 0; t < delayTaps; ++t)
+            sum = _mm_add_ps(sum, _mm_mul_ps(gains[t], echoOne(sources[t] + j, taps[t].crossed)));
+        _mm_store_sd(reinterpret_cast<double*>(out + j), _mm_castps_pd(sum));
+    }
+}
+
+struct DelayLine {
+    std::array<Tap, delayTaps> taps;
+    std::int64_t longestLag = 0;
+    // Regions between the lags, where each tap reads without wrapping around the loop's end.
+    std::array<std::int64_t, delayTaps + 2> bounds;
+
+    DelayLine(std::int64_t n, float delay, double framesPerBeat) {
+        for (int t = 1; t <= delayTaps; ++t) {
+            const std::int64_t lag = std::lround(framesPerBeat * 0.75 * t) % n;
+            const float gain = std::pow(0.48f, static_cast<float>(t - 1)) * (delay * 0.68f);
+            taps[t - 1] = {lag, gain, (t & 1) != 0};
+            longestLag = std::max(longestLag, lag);
+            bounds[t - 1] = lag;
+        }
+        bounds[delayTaps] = 0;
+        bounds[delayTaps + 1] = n;
+        std::sort(bounds.begin(), bounds.end());
+    }
+};
+
 // Five dotted-eighth echoes of the dry loop, alternating sides, wrapping around the loop. The frames
 // are processed from the end backwards, so every echo source before its output frame is still dry in
 // place; only the wrapped sources at the loop's end, overwritten first, are read from a copy.
 void applyPingPongDelay(std::span<StereoFrame> frames, float delay, double framesPerBeat) {
     const std::int64_t n = static_cast<std::int64_t>(frames.size());
-    std::array<Tap, delayTaps> taps;
-    std::int64_t longestLag = 0;
-    for (int t = 1; t <= delayTaps; ++t) {
-        const std::int64_t lag = std::lround(framesPerBeat * 0.75 * t) % n;
-        const float gain = std::pow(0.48f, static_cast<float>(t - 1)) * (delay * 0.68f);
-        taps[t - 1] = {lag, gain, (t & 1) != 0};
-        longestLag = std::max(longestLag, lag);
-    }
-    const std::vector<StereoFrame> dryEnd(frames.end() - longestLag, frames.end());
-
-    // Regions between the lags, where each tap reads either in place or from the copy.
-    std::array<std::int64_t, delayTaps + 2> bounds;
-    for (int t = 0; t < delayTaps; ++t) bounds[t] = taps[t].lag;
-    bounds[delayTaps] = 0;
-    bounds[delayTaps + 1] = n;
-    std::sort(bounds.begin(), bounds.end());
+    const DelayLine line(n, delay, framesPerBeat);
+    const std::vector<StereoFrame> dryEnd(frames.end() - line.longestLag, frames.end());
     for (int r = delayTaps; r >= 0; --r) {
-        const std::int64_t first = bounds[r];
-        const std::int64_t end = bounds[r + 1];
+        const std::int64_t first = line.bounds[r];
+        const std::int64_t end = line.bounds[r + 1];
         if (first == end) continue;
         std::array<const StereoFrame*, delayTaps> sources;
         for (int t = 0; t < delayTaps; ++t) {
-            const std::int64_t lag = taps[t].lag;
-            sources[t] =
-                first >= lag ? frames.data() + (first - lag) : dryEnd.data() + (first - lag + longestLag);
+            const std::int64_t lag = line.taps[t].lag;
+            sources[t] = first >= lag ? frames.data() + (first - lag)
+                                      : dryEnd.data() + (first - lag + line.longestLag);
         }
-        addEchoes(frames.data(), first, end, taps, sources);
+        addEchoes(frames.data(), first, end, line.taps, sources);
     }
 }
 
@@ -164,15 +192,18 @@ class Reverb {
     __m128 wet_;
 };
 
+}  // namespace
+
 // Runs the network over the loop with a pre-roll taken from the loop itself, so that the tail at the
 // loop's start is already built up.
-void applyReverb(std::span<StereoFrame> frames, float reverb) {
+bool applyReverb(std::span<StereoFrame> frames, float reverb, FramesReady ready, void* context) {
     const std::int64_t n = static_cast<std::int64_t>(frames.size());
     Reverb network(reverb);
     const std::int64_t preRoll = std::min<std::int64_t>(3 * n, 144000);
     std::int64_t index = ((-preRoll) % n + n) % n;
     for (std::int64_t left = preRoll; left > 0;) {
         const std::int64_t count = std::min({left, n - index, network.untilWrap()});
+        if (ready != nullptr && !ready(context, index, index + count, false)) return false;
         network.run<false>(frames.data() + index, nullptr, count);
         left -= count;
         index += count;
@@ -180,17 +211,38 @@ void applyReverb(std::span<StereoFrame> frames, float reverb) {
     }
     for (std::int64_t i = 0; i < n;) {
         const std::int64_t count = std::min(n - i, network.untilWrap());
+        if (ready != nullptr && !ready(context, i, i + count, true)) return false;
         network.run<true>(frames.data() + i, frames.data() + i, count);
         i += count;
     }
+    return true;
 }
 
-}  // namespace
+bool isAudible(float effect) {
+    return effect > effectThreshold;
+}
+
+void writeDelayed(std::span<const StereoFrame> dry, std::span<StereoFrame> out, float delay,
+                  double framesPerBeat, std::int64_t first, std::int64_t end) {
+    const std::int64_t n = static_cast<std::int64_t>(dry.size());
+    const DelayLine line(n, delay, framesPerBeat);
+    for (int r = 0; r <= delayTaps; ++r) {
+        const std::int64_t from = std::max(first, line.bounds[r]);
+        const std::int64_t to = std::min(end, line.bounds[r + 1]);
+        if (from >= to) continue;
+        std::array<const StereoFrame*, delayTaps> sources;
+        for (int t = 0; t < delayTaps; ++t) {
+            const std::int64_t lag = line.taps[t].lag;
+            sources[t] = dry.data() + (from >= lag ? from - lag : from - lag + n);
+        }
+        addEchoesTo(dry.data() + from, out.data() + from, to - from, line.taps, sources);
+    }
+}
 
 void applyTextureEffects(std::span<StereoFrame> frames, float delay, float reverb, double framesPerBeat) {
     if (frames.empty()) return;
-    if (delay > effectThreshold) applyPingPongDelay(frames, delay, framesPerBeat);
-    if (reverb > effectThreshold) applyReverb(frames, reverb);
+    if (isAudible(delay)) applyPingPongDelay(frames, delay, framesPerBeat);
+    if (isAudible(reverb)) applyReverb(frames, reverb);
 }
 
 }  // namespace tl

@@ -14,6 +14,7 @@
 #include "engine/playback.h"
 #include "engine/state.h"
 #include "engine/texture.h"
+#include "engine/worker_pool.h"
 
 namespace tl {
 
@@ -73,6 +74,9 @@ class Engine {
     const Flavour flavour;
 
   private:
+    // Keeps the process's shared render helpers available while the engine exists; the last engine
+    // to go stops them (after its worker has been joined).
+    PoolLease poolLease;
     std::thread worker;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/source.h"
+#include "engine/worker_pool.h"
 
 namespace tl {
 namespace {
@@ -17,7 +18,12 @@ struct Strike {
 
 constexpr Strike strikes[] = {{0.0, 52}, {0.368, 59}, {0.74, 66}, {1.29, 68}, {1.71, 59}, {2.38, 64}};
 
-void addStrike(std::vector<StereoFrame>& frames, int n, const Strike& strike) {
+constexpr std::size_t piecesFrames = 4000;  // frames per piece of the parallel build
+constexpr int pieces = static_cast<int>(malletFrames / piecesFrames);
+
+// Adds note n to frames [from, to).
+void addStrike(std::vector<StereoFrame>& frames, int n, const Strike& strike, std::size_t from,
+               std::size_t to) {
     const double frequency = 440.0 * std::exp2((strike.midiNote - 69) / 12.0);
     const double omega = (2.0 * pi) * frequency;
     const double decay = 1.75 + 0.06 * n;
@@ -25,7 +31,7 @@ void addStrike(std::vector<StereoFrame>& frames, int n, const Strike& strike) {
     const float gainLeft = 1.0f - pan;
     const float gainRight = 1.0f + pan;
     const std::size_t first = static_cast<std::size_t>(strike.onsetSeconds * 48000.0);
-    for (std::size_t j = first; j < malletFrames; ++j) {
+    for (std::size_t j = std::max(first, from); j < to; ++j) {
         const double t = static_cast<double>(j) / 48000.0;
         const double tau = std::max(t - strike.onsetSeconds, 0.0);
         const double phi = omega * tau;
@@ -40,13 +46,26 @@ void addStrike(std::vector<StereoFrame>& frames, int n, const Strike& strike) {
     }
 }
 
+// Every frame sums its notes in the same order whichever piece it falls in, so the pieces may run at once.
+struct MalletPieces {
+    std::vector<StereoFrame>& frames;
+
+    void operator()(int index) {
+        const std::size_t from = static_cast<std::size_t>(index) * piecesFrames;
+        for (int n = 0; n < 6; ++n) addStrike(frames, n, strikes[n], from, from + piecesFrames);
+    }
+};
+
+static_assert(malletFrames % piecesFrames == 0);
+
 }  // namespace
 
 SourceRef makeGlassMallet() {
     auto source = std::make_shared<Source>();
     source->name = "Glass garden";
     source->frames.assign(malletFrames, StereoFrame{0.0f, 0.0f});
-    for (int n = 0; n < 6; ++n) addStrike(source->frames, n, strikes[n]);
+    MalletPieces build{source->frames};
+    runInParallel(pieces, build);
     analyseSource(*source);
     return source;
 }

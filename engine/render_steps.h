@@ -4,8 +4,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 
+#include "engine/loop.h"
 #include "engine/patterns.h"
 #include "engine/settings.h"
 #include "engine/source.h"
@@ -79,17 +81,49 @@ void renderBar(const GrainPlan& plan, const Settings& settings, const Source& so
 // Called after each bar's grains, before the next cancellation check.
 using BarObserver = void (*)(void* context, int bar);
 
-// All bars in turn; false when `liveGeneration` moved away from `generation` before a bar or after
-// the last one.
+// All bars: at once on the shared worker pool when they write disjoint ranges (the mapped layout),
+// otherwise in turn. False when `liveGeneration` moved away from `generation` before a bar (the bars
+// not yet started are then skipped) or after the last one. With helpers, the observer is called on
+// whichever thread rendered the bar.
 bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source& source,
                   std::span<StereoFrame> frames, std::uint64_t generation,
                   const std::atomic<std::uint64_t>* liveGeneration, BarObserver observer = nullptr,
                   void* observerContext = nullptr);
-
 // A DC-blocking high-pass whose state at frame 0 continues the loop's end; answers the peak magnitude.
 float removeDc(std::span<StereoFrame> frames);
 
+// The high-pass's state between two frames, so that it can run in pieces.
+struct DcState {
+    float lastLeft = 0.0f;
+    float lastRight = 0.0f;
+    float left = 0.0f;  // the last output
+    float right = 0.0f;
+
+    void step(const StereoFrame& in) {
+        left = 0.99765f * left + (in.left - lastLeft);
+        right = 0.99765f * right + (in.right - lastRight);
+        lastLeft = in.left;
+        lastRight = in.right;
+    }
+};
+// The state at frame 0: the filter run from rest over the loop's last frames.
+DcState dcPreRoll(std::span<const StereoFrame> frames);
+// Filters in[0, count) into out (which may be `in`); answers the peak magnitude of what it wrote.
+float filterDc(const StereoFrame* in, StereoFrame* out, std::int64_t count, DcState& state);
+
 // Scales to a peak of 0.86 (gain at most 10 000); a silent loop becomes all zeros.
 void normalise(std::span<StereoFrame> frames, float peak);
+double normalisingGain(float peak);
+// out[i] = in[i] scaled by the gain, as normalise scales; `in` and `out` may be the same.
+void scaleFrames(const StereoFrame* in, StereoFrame* out, std::size_t count, double gain);
+
+// A loop without frames yet: the settings copy, the source, the generation and the dry level.
+std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& source, std::uint64_t generation);
+
+// renderTexture for the mapped layout, spread over the worker pool with the same result. The bars
+// run at once and the delay, normalisation and overview in pieces; the reverb follows the delay on the
+// calling thread as its pieces become ready, then DC removal, while a helper clears the loop's frames.
+LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& source, std::uint64_t generation,
+                                const std::atomic<std::uint64_t>* liveGeneration);
 
 }  // namespace tl

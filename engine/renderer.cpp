@@ -8,6 +8,7 @@
 
 #include "engine/effects.h"
 #include "engine/render_steps.h"
+#include "engine/worker_pool.h"
 
 namespace tl {
 namespace {
@@ -252,19 +253,73 @@ void renderBar(const GrainPlan& plan, const Settings& settings, const Source& so
     if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(grains.layout, frames);
 }
 
+namespace {
+
+struct BarRun {
+    const GrainPlan& plan;
+    const Settings& settings;
+    const Source& source;
+    std::span<StereoFrame> frames;
+    std::uint64_t generation;
+    const std::atomic<std::uint64_t>* liveGeneration;
+    BarObserver observer;
+    void* observerContext;
+    std::atomic<bool> stopped{false};
+
+    bool cancelled() const {
+        return liveGeneration != nullptr && liveGeneration->load(std::memory_order_acquire) != generation;
+    }
+
+    // One bar, unless the render was cancelled before it started.
+    void operator()(int bar) {
+        if (stopped.load(std::memory_order_relaxed)) return;
+        if (cancelled()) {
+            stopped.store(true, std::memory_order_relaxed);
+            return;
+        }
+        renderBar(plan, settings, source, bar, frames);
+        if (observer != nullptr) observer(observerContext, bar);
+    }
+};
+
+bool runBars(BarRun& run) {
+    if (run.settings.mapped == 1) {
+        // Each bar writes only its own range of the loop, so the bars may run at once.
+        runInParallel(run.settings.barCount, run);
+    } else {
+        // Every bar of the legacy layout adds into the whole loop: one after the other.
+        for (int bar = 0; bar < run.settings.barCount && !run.stopped.load(); ++bar) run(bar);
+    }
+    return !run.stopped.load() && !run.cancelled();
+}
+
+}  // namespace
+
 bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source& source,
                   std::span<StereoFrame> frames, std::uint64_t generation,
                   const std::atomic<std::uint64_t>* liveGeneration, BarObserver observer,
                   void* observerContext) {
-    const auto cancelled = [&] {
-        return liveGeneration != nullptr && liveGeneration->load(std::memory_order_acquire) != generation;
-    };
-    for (int bar = 0; bar < settings.barCount; ++bar) {
-        if (cancelled()) return false;
-        renderBar(plan, settings, source, bar, frames);
-        if (observer != nullptr) observer(observerContext, bar);
+    BarRun run{plan, settings, source, frames, generation, liveGeneration, observer, observerContext};
+    return runBars(run);
+}
+
+DcState dcPreRoll(std::span<const StereoFrame> frames) {
+    const std::size_t n = frames.size();
+    DcState state;
+    for (std::size_t i = n - std::min<std::size_t>(n, 6000); i < n; ++i) state.step(frames[i]);
+    return state;
+}
+
+float filterDc(const StereoFrame* in, StereoFrame* out, std::int64_t count, DcState& state) {
+    DcState s = state;  // a local copy, which the writes through `out` cannot touch
+    float peak = 0.0f;
+    for (std::int64_t i = 0; i < count; ++i) {
+        s.step(in[i]);
+        out[i] = {s.left, s.right};
+        peak = std::max({peak, std::fabs(s.left), std::fabs(s.right)});
     }
-    return !cancelled();
+    state = s;
+    return peak;
 }
 
 float removeDc(std::span<StereoFrame> frames) {
@@ -289,34 +344,48 @@ float removeDc(std::span<StereoFrame> frames) {
     return peak;
 }
 
-void normalise(std::span<StereoFrame> frames, float peak) {
-    const double gain = peak > 1e-9 ? std::min(0.86 / static_cast<double>(peak), 10000.0) : 0.0;
+double normalisingGain(float peak) {
+    return peak > 1e-9 ? std::min(0.86 / static_cast<double>(peak), 10000.0) : 0.0;
+}
+
+void scaleFrames(const StereoFrame* in, StereoFrame* out, std::size_t count, double gain) {
     // Each sample widened to double, scaled and rounded once, one frame per step.
     const __m128d gainV = _mm_set1_pd(gain);
-    for (StereoFrame& frame : frames) {
-        double* f = reinterpret_cast<double*>(&frame);
-        const __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(f))), gainV);
-        _mm_store_sd(f, _mm_castps_pd(_mm_cvtpd_ps(scaled)));
+    for (std::size_t i = 0; i < count; ++i) {
+        const __m128d frame = _mm_load_sd(reinterpret_cast<const double*>(in + i));
+        const __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(frame)), gainV);
+        _mm_store_sd(reinterpret_cast<double*>(out + i), _mm_castps_pd(_mm_cvtpd_ps(scaled)));
     }
+}
+
+void normalise(std::span<StereoFrame> frames, float peak) {
+    scaleFrames(frames.data(), frames.data(), frames.size(), normalisingGain(peak));
 }
 
 LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::uint64_t generation,
                       const std::atomic<std::uint64_t>* liveGeneration) {
     if (!isValid(settings) || !source) return nullptr;
     if (source->frames.size() < static_cast<std::size_t>(settings.barCount)) return nullptr;
+    if (settings.mapped == 1 && poolHasHelpers())
+        return renderTextureInParallel(settings, source, generation, liveGeneration);
 
     const GrainPlan plan = planGrains(settings);
-    auto loop = std::make_shared<Loop>();
-    loop->settings = settings;
-    loop->source = source;
-    loop->generation = generation;
+    auto loop = startLoop(settings, source, generation);
     loop->frames.assign(static_cast<std::size_t>(plan.loopFrames), StereoFrame{0.0f, 0.0f});
-    loop->dryLevel = dryLevelFor(*source);
 
     if (!renderGrains(plan, settings, *source, loop->frames, generation, liveGeneration)) return nullptr;
     applyTextureEffects(loop->frames, dial(settings, Dial::Delay), dial(settings, Dial::Reverb), plan.beat);
     normalise(loop->frames, removeDc(loop->frames));
     buildOverview(loop->frames, loop->overview);
+    return loop;
+}
+
+std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& source, std::uint64_t generation) {
+    auto loop = std::make_shared<Loop>();
+    loop->settings = settings;
+    loop->source = source;
+    loop->generation = generation;
+    loop->dryLevel = dryLevelFor(*source);
     return loop;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ using SourceRef = std::shared_ptr<const Source>;
 
 // Fills `overview` from `frames`; bucket i always covers at least frame floor(N*i/768).
 void buildOverview(const std::vector<StereoFrame>& frames, Overview& overview);
+// Buckets [first, end) of the overview of `frames`, for building it in pieces.
+void buildOverviewBuckets(std::span<const StereoFrame> frames, Overview& buckets, int first, int end);
 
 // Checks, normalises and analyses freshly filled frames; false means the source is unusable.
 bool analyseSource(Source& source);

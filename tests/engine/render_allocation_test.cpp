@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/renderer.h"
+#include "engine/worker_pool.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -28,11 +29,34 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+// Replaced too, as a sanitizer's own array form would not come here.
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
 namespace {
+
+long allocationsOfRender(const tl::SourceRef& source, int style, int bars, float delay) {
+    tl::Settings s;
+    s.style = style;
+    s.barCount = bars;
+    s.dials = tl::styleDefaults[static_cast<std::size_t>(style)];
+    s.dials[static_cast<std::size_t>(tl::Dial::Delay)] = delay;
+    const long before = allocations.load();
+    tl::LoopRef loop = tl::renderTexture(s, source, 1);
+    const long during = allocations.load() - before;
+    EXPECT_TRUE(loop);
+    return during;
+}
 
 TEST(RenderAllocations, OnlyTheLoopItsFramesAndTheDelayCopy) {
     const tl::SourceRef& source = tl::builtInSource();
@@ -49,17 +73,34 @@ TEST(RenderAllocations, OnlyTheLoopItsFramesAndTheDelayCopy) {
         {"rhythmic, one bar", 1, 1, 1.0f, 3},
     };
     for (const auto& c : cases) {
-        tl::Settings s;
-        s.style = c.style;
-        s.barCount = c.bars;
-        s.dials = tl::styleDefaults[static_cast<std::size_t>(c.style)];
-        s.dials[static_cast<std::size_t>(tl::Dial::Delay)] = c.delay;
-        const long before = allocations.load();
-        tl::LoopRef loop = tl::renderTexture(s, source, 1);
-        const long during = allocations.load() - before;
-        ASSERT_TRUE(loop) << c.name;
+        const long during = allocationsOfRender(source, c.style, c.bars, c.delay);
         EXPECT_EQ(during, c.expected) << c.name;
     }
+}
+
+// On the worker pool the bars and the delay write scratch blocks that the pool keeps between
+// renders, and a helper clears the loop's frames; so once a texture at least as long has been
+// rendered, a render allocates only the loop and its frames. The pool allocates nothing per render.
+TEST(RenderAllocations, InParallelOnlyTheLoopAndItsFrames) {
+    const tl::SourceRef& source = tl::builtInSource();
+    const tl::PoolLease lease;
+    if (!tl::poolHasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
+    ASSERT_TRUE(tl::renderTexture(tl::Settings{}, source, 1));  // starts the pool's threads
+    // Longer than the default texture: the loop, its frames and two new blocks, which the pool keeps.
+    EXPECT_EQ(allocationsOfRender(source, 2, 16, 0.5f), 4);
+    EXPECT_EQ(tl::poolScratchBytes(), 2 * std::size_t{1510820} * sizeof(tl::StereoFrame));
+    const struct {
+        const char* name;
+        int style;
+        int bars;
+        float delay;
+    } cases[] = {
+        {"default", 0, 4, 0.24f},
+        {"glitch, 16 bars", 2, 16, 0.5f},
+        {"drone, no delay", 3, 8, 0.0f},
+        {"rhythmic, one bar", 1, 1, 1.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(allocationsOfRender(source, c.style, c.bars, c.delay), 2) << c.name;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Loads the built bundle's module the way a VST 3 host does and plays one note through it.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,92 @@ TEST_F(HostTest, OpensTheEditorInAHiddenWindow) {
     DestroyWindow(parent);
     EXPECT_EQ(instance.component->terminate(), mv::kResultOk);
     instance.destroy();
+}
+
+int threadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// One block at the given host tempo, with a note, as a host plays it.
+void playOneBlock(mv::Processor& processor, double tempo) {
+    std::vector<float> left(256), right(256);
+    float* channels[2] = {left.data(), right.data()};
+    mv::AudioBusBuffers output{};
+    output.numChannels = 2;
+    output.channelBuffers32 = channels;
+    fakes::EventList events;
+    events.noteOn(0, 60, 0.8f);
+    mv::ProcessContext context{};
+    context.state = mv::ProcessContext::kTempoValid;
+    context.sampleRate = 48000.0;
+    context.tempo = tempo;
+    mv::ProcessData data{};
+    data.processMode = mv::kRealtime;
+    data.symbolicSampleSize = mv::kSample32;
+    data.numSamples = 256;
+    data.numOutputs = 1;
+    data.outputs = &output;
+    data.inputEvents = &events;
+    data.processContext = &context;
+    EXPECT_EQ(processor.process(&data), mv::kResultOk);
+}
+
+// The module's render threads (each instance's worker and the pool its engines share) must all have
+// ended when the last instance is released, before ExitDll and the unload, whose loader callbacks
+// must neither start nor join threads. Each instance is released while its first render runs.
+TEST(HostModule, LoadsAndUnloadsFiveTimesLeavingNoThread) {
+    const int before = threadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        const HMODULE module = LoadLibraryExW(
+            modulePath().c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        ASSERT_NE(module, nullptr) << "LoadLibraryExW failed with " << GetLastError();
+        const auto initDll =
+            reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "InitDll")));
+        const auto exitDll =
+            reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "ExitDll")));
+        const auto getFactory = reinterpret_cast<FactoryFunction>(
+            reinterpret_cast<void*>(GetProcAddress(module, "GetPluginFactory")));
+        ASSERT_TRUE(initDll != nullptr && exitDll != nullptr && getFactory != nullptr);
+        ASSERT_TRUE(initDll());
+        mv::Object* object = getFactory();
+        ASSERT_NE(object, nullptr);
+        mv::Factory2* factory = query<mv::Factory2>(object);
+        object->release();
+        ASSERT_NE(factory, nullptr);
+
+        Instance instance;
+        ASSERT_TRUE(instance.create(*factory));
+        ASSERT_EQ(instance.component->initialize(nullptr), mv::kResultOk);
+        mv::SpeakerArrangement stereo = mv::speaker::kStereo;
+        ASSERT_EQ(instance.processor->setBusArrangements(nullptr, 0, &stereo, 1), mv::kResultOk);
+        mv::ProcessSetup setup{mv::kRealtime, mv::kSample32, 256, 48000.0};
+        ASSERT_EQ(instance.processor->setupProcessing(&setup), mv::kResultOk);
+        ASSERT_EQ(instance.component->setActive(1), mv::kResultOk);
+        ASSERT_EQ(instance.processor->setProcessing(1), mv::kResultOk);
+        playOneBlock(*instance.processor, 40.0 + cycle);
+        if (std::thread::hardware_concurrency() > 1) {
+            // The instance's worker and the pool's helpers, which built the built-in sample.
+            EXPECT_GE(threadsOfThisProcess(), before + 2) << "cycle " << cycle;
+        }
+        EXPECT_EQ(instance.processor->setProcessing(0), mv::kResultOk);
+        EXPECT_EQ(instance.component->setActive(0), mv::kResultOk);
+        EXPECT_EQ(instance.component->terminate(), mv::kResultOk);
+        instance.destroy();
+        EXPECT_EQ(factory->release(), 0u);
+        EXPECT_EQ(threadsOfThisProcess(), before) << "after the last release, cycle " << cycle;
+        EXPECT_TRUE(exitDll());
+        EXPECT_TRUE(FreeLibrary(module));
+        EXPECT_EQ(threadsOfThisProcess(), before) << "after the unload, cycle " << cycle;
+    }
 }
 
 std::wstring versionString(const std::vector<BYTE>& block, const wchar_t* name) {

@@ -1,0 +1,213 @@
+// The process-wide worker pool: its pieces, its threads' lifetime, and engines that share it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/renderer.h"
+#include "engine/worker_pool.h"
+#include "runtime_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_runtime::sameFrames;
+using testing_runtime::waitForRender;
+
+bool hasHelpers() {
+    return tl::poolHelperLimit() > 0;
+}
+
+int expectedHelpers() {
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0);
+}
+
+struct Tally {
+    std::vector<std::atomic<int>> runs;
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::chrono::microseconds pause{0};
+
+    explicit Tally(int pieces) : runs(static_cast<std::size_t>(pieces)) {}
+
+    void operator()(int index) {
+        runs[static_cast<std::size_t>(index)].fetch_add(1);
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
+        const std::lock_guard guard(lock);
+        threads.insert(std::this_thread::get_id());
+    }
+    bool eachOnce() const {
+        return std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& r) { return r.load() == 1; });
+    }
+};
+
+TEST(WorkerPool, WithoutALeaseTheCallerRunsEveryPiece) {
+    ASSERT_EQ(tl::poolThreadCount(), 0);
+    EXPECT_FALSE(tl::poolHasHelpers());
+    Tally tally(50);
+    tally.pause = 100us;
+    tl::runInParallel(50, tally);
+    EXPECT_TRUE(tally.eachOnce());
+    EXPECT_EQ(tally.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(tl::poolThreadCount(), 0);
+}
+
+TEST(WorkerPool, ThreadsStartOnFirstUseAndStopWithTheLastLease) {
+    EXPECT_EQ(tl::poolHelperLimit(), expectedHelpers());
+    {
+        auto first = std::make_unique<tl::PoolLease>();
+        EXPECT_EQ(tl::poolThreadCount(), 0);  // nothing has asked for help yet
+        Tally tally(64);
+        tally.pause = 1ms;
+        tl::runInParallel(64, tally);
+        EXPECT_TRUE(tally.eachOnce());
+        EXPECT_EQ(tl::poolThreadCount(), expectedHelpers());
+        if (hasHelpers()) {
+            EXPECT_GT(tally.threads.size(), 1u);
+        }
+        EXPECT_LE(tally.threads.size(), static_cast<std::size_t>(expectedHelpers()) + 1);
+
+        auto second = std::make_unique<tl::PoolLease>();
+        first.reset();
+        EXPECT_EQ(tl::poolThreadCount(), expectedHelpers());
+        second.reset();
+        EXPECT_EQ(tl::poolThreadCount(), 0);
+    }
+    // And again after a stop.
+    const tl::PoolLease lease;
+    Tally tally(8);
+    tl::runInParallel(8, tally);
+    EXPECT_TRUE(tally.eachOnce());
+    EXPECT_EQ(tl::poolThreadCount(), expectedHelpers());
+}
+
+TEST(WorkerPool, TheLimitBoundsTheHelpers) {
+    if (expectedHelpers() < 2) GTEST_SKIP() << "fewer than three hardware threads";
+    const int saved = tl::poolHelperLimit();
+    tl::setPoolHelperLimit(1);
+    {
+        const tl::PoolLease lease;
+        Tally tally(40);
+        tally.pause = 1ms;
+        tl::runInParallel(40, tally);
+        EXPECT_TRUE(tally.eachOnce());
+        EXPECT_EQ(tl::poolThreadCount(), 1);
+        EXPECT_LE(tally.threads.size(), 2u);
+        tl::setPoolHelperLimit(0);
+        EXPECT_FALSE(tl::poolHasHelpers());
+    }
+    tl::setPoolHelperLimit(100000);
+    EXPECT_EQ(tl::poolHelperLimit(), expectedHelpers());
+    tl::setPoolHelperLimit(saved);
+}
+
+TEST(WorkerPool, AGroupLeftQueuedIsDoneByAHelperMeanwhile) {
+    if (!hasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
+    const tl::PoolLease lease;
+    std::atomic<bool> ran{false};
+    std::thread::id runner;
+    auto piece = [&](int) {
+        runner = std::this_thread::get_id();
+        ran = true;
+    };
+    tl::PoolGroup group(1, tl::pieceTask<decltype(piece)>(), &piece);
+    for (int i = 0; i < 2000 && !ran; ++i) std::this_thread::sleep_for(1ms);
+    group.join();
+    EXPECT_TRUE(ran);
+    EXPECT_NE(runner, std::this_thread::get_id());
+}
+
+TEST(WorkerPool, GroupsFromSeveralThreadsAtOnce) {
+    const tl::PoolLease lease;
+    std::vector<std::thread> callers;
+    std::atomic<int> failures{0};
+    for (int c = 0; c < 6; ++c) {
+        callers.emplace_back([&failures, c] {
+            for (int round = 0; round < 40; ++round) {
+                Tally tally(17 + c * 13 + round);
+                tl::runInParallel(static_cast<int>(tally.runs.size()), tally);
+                if (!tally.eachOnce()) failures.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+tl::Settings heaviest() {
+    tl::Settings s;
+    s.style = static_cast<std::int32_t>(tl::Style::Drone);
+    s.barCount = 16;
+    s.tempo = 40.0;
+    s.dials = tl::styleDefaults[3];
+    s.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
+    s.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
+    return s;
+}
+
+void install(tl::Engine& engine, const tl::Settings& settings) {
+    const std::lock_guard guard(engine.lock);
+    ASSERT_TRUE(tl::commitEdit(engine, {settings, engine.source}, false));
+}
+
+// The single-thread render, for comparison with what the engines published.
+tl::LoopRef singleThreadRender(const tl::Settings& settings) {
+    const int saved = tl::poolHelperLimit();
+    tl::setPoolHelperLimit(0);
+    tl::LoopRef loop = tl::renderTexture(settings, tl::builtInSource(), 1);
+    tl::setPoolHelperLimit(saved);
+    return loop;
+}
+
+TEST(SharedPool, EnginesRenderingAtOnceBothFinishCorrectly) {
+    tl::Settings glitch;
+    glitch.style = 2;
+    glitch.barCount = 16;
+    glitch.tempo = 90.0;
+    glitch.dials = tl::styleDefaults[2];
+    tl::Settings drone = heaviest();
+    drone.tempo = 70.0;
+    drone.barCount = 8;
+
+    tl::Engine first;
+    tl::Engine second;
+    ASSERT_TRUE(waitForRender(first));
+    ASSERT_TRUE(waitForRender(second));
+    install(first, glitch);
+    install(second, drone);
+    ASSERT_TRUE(waitForRender(first));
+    ASSERT_TRUE(waitForRender(second));
+    EXPECT_EQ(tl::poolThreadCount(), expectedHelpers());  // one pool for both
+
+    const tl::ViewSnapshot a = tl::viewSnapshot(first);
+    const tl::ViewSnapshot b = tl::viewSnapshot(second);
+    ASSERT_TRUE(a.loop && b.loop);
+    EXPECT_FALSE(a.failed || b.failed);
+    EXPECT_EQ(a.loop->settings.barCount, 16);
+    EXPECT_EQ(b.loop->settings.barCount, 8);
+    EXPECT_TRUE(sameFrames(a.loop->frames, singleThreadRender(glitch)->frames));
+    EXPECT_TRUE(sameFrames(b.loop->frames, singleThreadRender(drone)->frames));
+}
+
+TEST(SharedPool, DestroyingTheLastEngineDuringAParallelRenderStopsEveryThread) {
+    for (int round = 0; round < 3; ++round) {
+        auto engine = std::make_unique<tl::Engine>();
+        ASSERT_TRUE(waitForRender(*engine));
+        const tl::LoopRef first = tl::viewSnapshot(*engine).loop;
+        install(*engine, heaviest());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 10 * round));  // inside the render
+        EXPECT_EQ(tl::poolThreadCount(), expectedHelpers());
+        engine->shutdown();
+        EXPECT_EQ(tl::viewSnapshot(*engine).loop, first);  // the abandoned render published nothing
+        engine.reset();
+        EXPECT_EQ(tl::poolThreadCount(), 0);
+    }
+}
+
+}  // namespace
