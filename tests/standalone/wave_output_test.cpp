@@ -91,6 +91,9 @@ TEST(WaveOutput, FallsBackTo44kWhen48kIsRefused) {
 
 TEST(WaveOutput, FailedOpensLeaveNothingBehind) {
     tl::Engine engine(tl::Engine::Flavour::standalone);
+    // A closed event's handle value can be handed out again at once; while the first render runs,
+    // the render threads open handles of their own, so the checks below wait for it to end.
+    waitForRender(engine);
     {
         SCOPED_TRACE("no format accepted");
         FakeWaveDevice device;
