@@ -259,7 +259,9 @@ TEST(ParallelRender, ABumpSkipsTheBarsNotYetStarted) {
     }
 }
 
-TEST(ParallelRender, CancellingTheHeaviestRenderReturnsWithinAboutOneBar) {
+// How far a cancelled render gets is checked exactly above, bar by bar; here a bump in the middle of
+// the heaviest render, with every helper at work, abandons it.
+TEST(ParallelRender, ABumpDuringTheHeaviestRenderAbandonsIt) {
     if (!hasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
     const Settings s = heaviest();
     const SourceRef source = tl::builtInSource();
@@ -269,22 +271,12 @@ TEST(ParallelRender, CancellingTheHeaviestRenderReturnsWithinAboutOneBar) {
     const auto whole = Clock::now() - start;
 
     std::atomic<std::uint64_t> live{1};
-    Clock::time_point returned;
     tl::LoopRef loop;
-    std::thread render([&] {
-        loop = tl::renderTexture(s, source, 1, &live);
-        returned = Clock::now();
-    });
+    std::thread render([&] { loop = tl::renderTexture(s, source, 1, &live); });
     std::this_thread::sleep_for(whole / 10);  // inside the first bars
-    const auto bumped = Clock::now();
     live.fetch_add(1);
     render.join();
     EXPECT_FALSE(loop);
-    // The bars running at the bump finish: about one bar's work on each thread. The whole render takes
-    // at least two bars on each thread (sixteen bars on fewer threads), then DC removal and the
-    // scaling. Measured against the whole render on the same machine, so that a busy machine or a
-    // sanitizer slows both.
-    EXPECT_LT(returned - bumped, whole * 4 / 5);
 }
 
 }  // namespace
