@@ -14,28 +14,16 @@
 #include "audiofile/export_wav.h"
 #include "editor/drop_target.h"
 #include "editor/save_dialog.h"
+#include "file_fixtures.h"
 #include "ole_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) files.push_back(entry.path());
-    return files;
-}
-
-std::wstring lower(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
-    return text;
-}
+using fixture::fileBytes;
+using fixture::filesIn;
+using fixture::lower;
 
 // The user at the save dialog: what the dialog was shown with, and the answer.
 struct DialogScript {

@@ -11,6 +11,7 @@
 #include "audiofile/export_commands.h"
 #include "audiofile/export_wav.h"
 #include "editor/save_dialog.h"
+#include "file_fixtures.h"
 #include "ole_fixtures.h"
 #include "tests/audiofile/sample_fixtures.h"
 #include "tests/editor/recording_sink.h"
@@ -29,22 +30,9 @@ void writeFile(const fs::path& path, const fixture::Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::uint8_t> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) files.push_back(entry.path());
-    return files;
-}
-
-std::wstring lower(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
-    return text;
-}
+using fixture::fileBytes;
+using fixture::filesIn;
+using fixture::lower;
 
 fs::path savedAs;
 int dialogsShown = 0;
