@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,8 +18,8 @@
 namespace tl {
 namespace {
 
-constexpr std::int64_t piecesFrames = 1 << 15;  // frames per piece of the delay and the scaling
-constexpr int overviewPieces = 48;
+constexpr std::int64_t piecesFrames = 1 << 15;  // frames per piece of the delay and the DC removal
+constexpr int scalingPieces = 48;               // each a whole number of overview buckets
 constexpr std::int64_t longestLoopFrames = 4608000;  // 16 bars at 40 BPM
 
 int pieceCount(std::size_t frames) {
@@ -35,49 +36,62 @@ FrameRange piece(int index, std::size_t frames) {
     return {first, std::min(first + piecesFrames, static_cast<std::int64_t>(frames))};
 }
 
-// How many frames of a block are final, for a thread that follows another through it.
+// How many frames of a block are final, for a thread that follows another through it. The thread
+// ahead advances it often, so it only wakes a follower that is blocked on frames now final.
 struct Progress {
+    static constexpr std::int64_t nobody = std::numeric_limits<std::int64_t>::max();
+
     std::atomic<std::int64_t> done{0};
+    std::atomic<std::int64_t> awaited{nobody};  // what a blocked follower waits for
     std::atomic<bool> abandoned{false};
     std::mutex lock;
     std::condition_variable changed;
 
     void advance(std::int64_t frames) {
-        {
-            const std::lock_guard guard(lock);
-            done.store(frames, std::memory_order_release);
-        }
-        changed.notify_all();
+        done.store(frames);
+        if (frames >= awaited.load()) wake();
     }
     void abandon() {
-        {
-            const std::lock_guard guard(lock);
-            abandoned.store(true);
-        }
-        changed.notify_all();
+        abandoned.store(true);
+        wake();
     }
     // False when abandoned first.
     bool await(std::int64_t frames) {
-        if (spinUntil([&] { return done.load(std::memory_order_acquire) >= frames || abandoned.load(); }) &&
-            done.load(std::memory_order_acquire) >= frames)
-            return true;
-        std::unique_lock guard(lock);
-        changed.wait(guard,
-                     [&] { return done.load(std::memory_order_acquire) >= frames || abandoned.load(); });
-        return done.load(std::memory_order_acquire) >= frames;
+        const auto ready = [&] { return done.load() >= frames || abandoned.load(); };
+        if (!spinUntil(ready)) {
+            std::unique_lock guard(lock);
+            // Published before the check, so that an advance past `frames` either is seen by the
+            // check or sees the request and wakes this thread.
+            awaited.store(frames);
+            changed.wait(guard, ready);
+            awaited.store(nobody);
+        }
+        return done.load() >= frames;
+    }
+
+  private:
+    void wake() {
+        { const std::lock_guard guard(lock); }
+        changed.notify_all();
     }
 };
 
 // The first writes to a fresh block are slow page faults, and a vector clears its elements itself, so
-// a helper clears the loop's frames while the other threads render. The caller reserves them, so that
-// all of a render's blocks come from its own thread's heap; the helper grows the vector in steps
-// within that allocation, so that an abandoned render need not wait for the whole block.
+// a helper clears the loop's frames while the other threads render, unless they were left over from a
+// loop as long. The caller reserves them, so that all of a render's blocks come from its own thread's
+// heap; the helper grows the vector in steps within that allocation, so that an abandoned render need
+// not wait for the whole block.
 struct FrameClearing {
     static constexpr std::size_t stepFrames = 1 << 16;
 
     std::vector<StereoFrame>& target;
     std::size_t frames;
     Progress cleared;
+
+    FrameClearing(std::vector<StereoFrame>& loopFrames, std::size_t count) : target(loopFrames), frames(count) {
+        cleared.done.store(static_cast<std::int64_t>(target.size()));
+    }
+    bool needed() const { return target.size() < frames; }
 
     void operator()(int) {
         while (target.size() < frames && !cleared.abandoned.load(std::memory_order_relaxed)) {
@@ -89,10 +103,11 @@ struct FrameClearing {
 
 constexpr int maxPieces = static_cast<int>((longestLoopFrames + piecesFrames - 1) / piecesFrames);
 
-// The bars and the delay in one group, in the order the reverb needs them: first the bars that the
-// pre-roll at the loop's end reads, then the others from the start; after all the bars, the delay's
-// pieces in the order the reverb reads them, each waiting for the bars its echoes come from. Every bar
-// is handed out before any delay piece, so a waiting piece only waits for bars that are running.
+// The bars and the delay, in the order the reverb needs them: first the bars that the pre-roll at the
+// loop's end reads, then the others from the start; after all the bars, the delay's pieces in the order
+// the reverb reads them, each waiting for the bars its echoes come from. The caller renders the first
+// bar itself and the helpers take the rest as one group, so every bar is handed out before any delay
+// piece and a waiting piece only waits for bars that are running.
 struct Pipeline {
     const GrainPlan& plan;
     const Settings& settings;
@@ -147,7 +162,12 @@ struct Pipeline {
         return liveGeneration != nullptr && liveGeneration->load(std::memory_order_acquire) != generation;
     }
 
-    void operator()(int task) {
+    // The bar the caller renders, before the group's tasks.
+    int callersBar() const { return barOrder[0]; }
+    int groupTasks() const { return bars - 1 + pieces; }
+
+    void operator()(int groupTask) {
+        const int task = groupTask + 1;
         if (task < bars)
             renderOne(barOrder[static_cast<std::size_t>(task)]);
         else
@@ -274,28 +294,25 @@ struct DcFollower {
     }
 };
 
-struct ScalePieces {
-    const StereoFrame* in;
-    StereoFrame* out;
-    std::size_t frames;
+// Normalisation and the overview in one pass: each piece scales the frames of its buckets, then takes
+// their peaks while they are still in the cache. Every loop has more frames than buckets (one bar at
+// 300 BPM is 38 400), so the buckets' ranges split it exactly.
+struct ScalingPieces {
+    std::span<StereoFrame> frames;
     double gain;
-
-    void operator()(int index) {
-        const FrameRange range = piece(index, frames);
-        scaleFrames(in + range.first, out + range.first, static_cast<std::size_t>(range.end - range.first),
-                    gain);
-    }
-};
-
-struct OverviewPieces {
-    std::span<const StereoFrame> frames;
     Overview& buckets;
 
     void operator()(int index) {
-        buildOverviewBuckets(frames, buckets, overviewBuckets * index / overviewPieces,
-                             overviewBuckets * (index + 1) / overviewPieces);
+        const int first = overviewBuckets * index / scalingPieces;
+        const int end = overviewBuckets * (index + 1) / scalingPieces;
+        const std::size_t n = frames.size();
+        const std::size_t from = n * static_cast<std::size_t>(first) / overviewBuckets;
+        const std::size_t to = n * static_cast<std::size_t>(end) / overviewBuckets;
+        scaleFrames(frames.data() + from, frames.data() + from, to - from, gain);
+        buildOverviewBuckets(frames, buckets, first, end);
     }
 };
+static_assert(overviewBuckets % scalingPieces == 0);
 
 }  // namespace
 
@@ -303,7 +320,7 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
                                 const std::atomic<std::uint64_t>* liveGeneration) {
     const GrainPlan plan = planGrains(settings);
     const auto frames = static_cast<std::size_t>(plan.loopFrames);
-    const std::shared_ptr<Loop> loop = startLoop(settings, source, generation);
+    const std::shared_ptr<Loop> loop = startLoop(settings, source, generation, frames);
 
     // Bars, delay and reverb overlap: the reverb starts on the loop's end and start while later bars
     // are still being rendered. The delay reads the grains and writes a second block, so its pieces
@@ -317,22 +334,22 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     auto* const delayed = isAudible(delay) ? static_cast<StereoFrame*>(delayedBlock.data()) : nullptr;
     loop->frames.reserve(frames);
     StereoFrame* const out = loop->frames.data();
-    FrameClearing clearing{loop->frames, frames, {}};
-    PoolGroup clearingGroup(1, pieceTask<FrameClearing>(), &clearing);
+    FrameClearing clearing(loop->frames, frames);
+    // Queued first when there is clearing to do: the fault-in of a fresh block is the longest single task.
+    PoolGroup clearingGroup(clearing.needed() ? 1 : 0, pieceTask<FrameClearing>(), &clearing);
     Pipeline pipeline(plan, settings, *source, {grains, frames}, {delayed, delayed != nullptr ? frames : 0},
                       delay, generation, liveGeneration);
-    // No more helpers than bars: the delay's pieces are taken by those that finished a bar, rather than
-    // by more threads that would only wait for the bars.
-    PoolGroup group(pipeline.bars + pipeline.pieces, pieceTask<Pipeline>(), &pipeline, pipeline.bars);
+    // No more helpers than the bars they render: the delay's pieces are taken by those that finished a
+    // bar, rather than by more threads that would only wait for the bars.
+    PoolGroup group(pipeline.groupTasks(), pieceTask<Pipeline>(), &pipeline, std::max(pipeline.bars - 1, 1));
+    // The caller renders the first bar the reverb needs, then follows the helpers with the reverb.
+    pipeline.renderOne(pipeline.callersBar());
+    if (!group.shared()) group.join();
+    // Queued only now, so that every bar found a helper before this group takes one.
     const std::span<StereoFrame> work = pipeline.result();
     Progress reverbed;
     DcFollower follower{work.data(), out, frames, reverbed, clearing.cleared, pipeline.pieces, {}, 0};
     PoolGroup followerGroup(1, pieceTask<DcFollower>(), &follower);
-    // The caller renders the first bar the reverb needs, then follows the helpers with the reverb.
-    if (group.shared())
-        group.runOne();
-    else
-        group.join();
     ReverbFeed feed{pipeline, reverbed};
     const float reverb = settings.dials[static_cast<std::size_t>(Dial::Reverb)];
     const auto n = static_cast<std::int64_t>(frames);
@@ -349,12 +366,9 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     followerGroup.join();
     const double gain = normalisingGain(follower.correct());
 
-    ScalePieces scalePieces{out, out, frames, gain};
-    runInParallel(pieceCount(frames), scalePieces);
-
     Overview overview;
-    OverviewPieces pieces{loop->frames, overview};
-    runInParallel(overviewPieces, pieces);
+    ScalingPieces scaling{loop->frames, gain, overview};
+    runInParallel(scalingPieces, scaling);
     loop->overview = overview;
     return loop;
 }

@@ -117,8 +117,11 @@ double normalisingGain(float peak);
 // out[i] = in[i] scaled by the gain, as normalise scales; `in` and `out` may be the same.
 void scaleFrames(const StereoFrame* in, StereoFrame* out, std::size_t count, double gain);
 
-// A loop without frames yet: the settings copy, the source, the generation and the dry level.
-std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& source, std::uint64_t generation);
+// A loop whose frames are still to be written: the settings copy, the source, the generation and the
+// dry level. Its frames may be left over from an earlier loop with room for `frames` (at most that
+// many, of any value), and go back to the worker pool when the loop ends.
+std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& source, std::uint64_t generation,
+                                std::size_t frames);
 
 // renderTexture for the mapped layout, spread over the worker pool with the same result. The bars
 // run at once and the delay, normalisation and overview in pieces; the reverb follows the delay on the

@@ -370,7 +370,7 @@ LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::ui
         return renderTextureInParallel(settings, source, generation, liveGeneration);
 
     const GrainPlan plan = planGrains(settings);
-    auto loop = startLoop(settings, source, generation);
+    auto loop = startLoop(settings, source, generation, static_cast<std::size_t>(plan.loopFrames));
     loop->frames.assign(static_cast<std::size_t>(plan.loopFrames), StereoFrame{0.0f, 0.0f});
 
     if (!renderGrains(plan, settings, *source, loop->frames, generation, liveGeneration)) return nullptr;
@@ -380,8 +380,13 @@ LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::ui
     return loop;
 }
 
-std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& source, std::uint64_t generation) {
-    auto loop = std::make_shared<Loop>();
+std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& source, std::uint64_t generation,
+                                std::size_t frames) {
+    std::shared_ptr<Loop> loop(new Loop, [](Loop* ended) {
+        keepPoolFrames(std::move(ended->frames));
+        delete ended;
+    });
+    loop->frames = takePoolFrames(frames);
     loop->settings = settings;
     loop->source = source;
     loop->generation = generation;

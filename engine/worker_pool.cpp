@@ -28,6 +28,7 @@ struct WorkerPool {
         std::size_t size = 0;
     };
     std::array<KeptBlock, 2> kept;  // scratch given back, for the next render
+    std::array<std::vector<StereoFrame>, 2> keptFrames;  // loops' frames given back
 
     WorkerPool() {
         const int hardware = static_cast<int>(std::thread::hardware_concurrency());
@@ -98,7 +99,9 @@ struct WorkerPool {
                 continue;
             }
             ++group->helpers;
+            const bool roomForMore = group->helpers < group->wanted && !group->exhausted();
             guard.unlock();
+            if (roomForMore) work.notify_one();
             group->runPieces();
             guard.lock();
             if (--group->helpers == 0) finished.notify_all();
@@ -108,12 +111,14 @@ struct WorkerPool {
     void release() {
         std::vector<std::thread> stopping;
         std::array<KeptBlock, 2> freed;
+        std::array<std::vector<StereoFrame>, 2> freedFrames;
         {
             const std::lock_guard guard(lock);
             if (--leases > 0) return;
             ++epoch;
             stopping.swap(threads);
             freed.swap(kept);
+            freedFrames.swap(keptFrames);
         }
         work.notify_all();
         for (std::thread& thread : stopping) thread.join();
@@ -175,7 +180,9 @@ PoolGroup::PoolGroup(int pieces, PoolTask work, void* data, int maxHelpers)
         p.enqueue(*this);
         queuedForHelpers = true;
     }
-    p.work.notify_all();
+    // Waking a sleeping thread costs far more on some machines (an idle virtual processor) than the
+    // few pieces a render waits for, so the caller wakes one helper and each woken helper the next.
+    p.work.notify_one();
 }
 
 PoolGroup::~PoolGroup() {
@@ -256,6 +263,39 @@ std::size_t poolScratchBytes() {
     WorkerPool& p = pool();
     const std::lock_guard guard(p.lock);
     return p.kept[0].size + p.kept[1].size;
+}
+
+void keepPoolFrames(std::vector<StereoFrame>&& frames) noexcept {
+    std::vector<StereoFrame> freed = std::move(frames);
+    WorkerPool& p = pool();
+    const std::lock_guard guard(p.lock);
+    if (p.leases == 0 || freed.capacity() == 0) return;
+    // The two that ended last, newest first; a third is freed outside the lock.
+    std::vector<StereoFrame>& newest = p.keptFrames[0];
+    std::vector<StereoFrame>& older = p.keptFrames[1];
+    if (newest.capacity() != 0) newest.swap(older);
+    newest.swap(freed);
+}
+
+std::vector<StereoFrame> takePoolFrames(std::size_t frames) {
+    std::vector<StereoFrame> taken;
+    {
+        WorkerPool& p = pool();
+        const std::lock_guard guard(p.lock);
+        for (std::vector<StereoFrame>& k : p.keptFrames) {
+            const std::size_t room = k.capacity();
+            if (room >= frames && room / 2 <= frames && (taken.capacity() == 0 || room < taken.capacity()))
+                taken.swap(k);
+        }
+    }
+    if (taken.size() > frames) taken.resize(frames);
+    return taken;
+}
+
+std::size_t poolKeptFrames() {
+    WorkerPool& p = pool();
+    const std::lock_guard guard(p.lock);
+    return p.keptFrames[0].capacity() + p.keptFrames[1].capacity();
 }
 
 int poolThreadCount() {

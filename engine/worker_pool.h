@@ -9,8 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 #include <immintrin.h>
+
+#include "engine/source.h"
 
 namespace tl {
 
@@ -113,6 +116,16 @@ class PoolScratch {
 
 // Bytes of scratch memory the pool keeps now.
 std::size_t poolScratchBytes();
+
+// The frames of the two loops that ended last, kept like scratch blocks while the pool runs, so that
+// the next render of the same length writes into memory that is already mapped. keepPoolFrames takes
+// them, or frees them when no lease is held. takePoolFrames answers kept frames with room for
+// `frames` and at most twice that (their size cut to at most `frames`, their values left over), or an
+// empty vector.
+void keepPoolFrames(std::vector<StereoFrame>&& frames) noexcept;
+std::vector<StereoFrame> takePoolFrames(std::size_t frames);
+// Frames of room the pool keeps now.
+std::size_t poolKeptFrames();
 
 inline constexpr auto poolSpin = std::chrono::microseconds(200);
 

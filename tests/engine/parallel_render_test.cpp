@@ -178,6 +178,37 @@ TEST(ParallelRender, MatchesTheSingleThreadRenderBitForBit) {
     }
 }
 
+// A loop's frames go back to the pool when it ends, and the next render of a similar length writes
+// into them: every frame is written again, whatever an earlier loop left there.
+TEST(ParallelRender, FramesLeftOverFromAnEarlierLoopAreAllWrittenAgain) {
+    const SourceRef glass = tl::builtInSource();
+    const std::size_t room = 921600;  // 16 bars at 200 BPM
+    const struct {
+        const char* name;
+        int helpers;
+        int style;
+        int bars;
+        double tempo;
+    } steps[] = {
+        {"16 bars in fresh frames", -1, 0, 16, 200.0},
+        {"16 bars in another texture's frames", -1, 2, 16, 200.0},
+        {"768 000 frames on one thread, in the 16 bars' room", 0, 1, 8, 120.0},
+        {"837 818 frames there, cleared on from 768 000", -1, 3, 16, 220.0},
+        {"the same with two helpers", 2, 0, 16, 220.0},
+    };
+    std::vector<tl::LoopRef> single;  // rendered first, without a lease, so that they keep no frames
+    for (const auto& step : steps)
+        single.push_back(tl::renderTexture(styled(step.style, step.bars, step.tempo), glass, 3));
+    const tl::PoolLease lease;  // keeps the frames from one step to the next
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Helpers pool(steps[i].helpers);
+        const tl::LoopRef loop = tl::renderTexture(styled(steps[i].style, steps[i].bars, steps[i].tempo), glass, 3);
+        ASSERT_TRUE(loop && single[i]) << steps[i].name;
+        EXPECT_TRUE(sameLoops(*single[i], *loop)) << steps[i].name;
+        EXPECT_EQ(loop->frames.capacity(), room) << steps[i].name;
+    }
+}
+
 TEST(ParallelRender, GrainStageMatchesTheSingleThreadStage) {
     for (const Case& c : textures()) {
         const tl::GrainPlan plan = tl::planGrains(c.settings);

@@ -123,6 +123,32 @@ TEST(WorkerPool, AGroupLeftQueuedIsDoneByAHelperMeanwhile) {
     EXPECT_NE(runner, std::this_thread::get_id());
 }
 
+// The caller wakes one sleeping helper and each helper the next: a group that needs every helper at
+// once gets them all. Each piece waits for all the others to have started, which only as many
+// threads as pieces can satisfy.
+TEST(WorkerPool, AGroupWakesEveryHelperItHasRoomFor) {
+    if (!hasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
+    const tl::PoolLease lease;
+    const int threads = expectedHelpers() + 1;
+    for (int round = 0; round < 3; ++round) {
+        tl::runInParallel(threads, [](void*, int) {}, nullptr);  // every helper is started
+        std::this_thread::sleep_for(50ms);                      // and gone to sleep
+        std::atomic<int> started{0};
+        std::atomic<bool> timedOut{false};
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        auto piece = [&](int) {
+            started.fetch_add(1);
+            while (started.load() < threads)
+                if (std::chrono::steady_clock::now() > deadline) {
+                    timedOut = true;
+                    return;
+                }
+        };
+        tl::runInParallel(threads, piece);
+        ASSERT_FALSE(timedOut) << "round " << round;
+    }
+}
+
 TEST(WorkerPool, GroupsFromSeveralThreadsAtOnce) {
     const tl::PoolLease lease;
     std::vector<std::thread> callers;
@@ -138,6 +164,28 @@ TEST(WorkerPool, GroupsFromSeveralThreadsAtOnce) {
     }
     for (std::thread& t : callers) t.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Scratch blocks and loop frames are kept while a lease is held, and freed with the last one.
+TEST(SharedPool, TheLastLeaseFreesTheKeptMemory) {
+    {
+        const tl::PoolLease lease;
+        if (!hasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
+        ASSERT_TRUE(tl::renderTexture(tl::Settings{}, tl::builtInSource(), 1));
+        EXPECT_EQ(tl::poolKeptFrames(), 377705u);
+        EXPECT_GE(tl::poolScratchBytes(), 377705u * sizeof(tl::StereoFrame));
+    }
+    EXPECT_EQ(tl::poolKeptFrames(), 0u);
+    EXPECT_EQ(tl::poolScratchBytes(), 0u);
+    // A loop that ends without a lease frees its frames.
+    tl::LoopRef loop;
+    {
+        const tl::PoolLease lease;
+        loop = tl::renderTexture(tl::Settings{}, tl::builtInSource(), 1);
+        ASSERT_TRUE(loop);
+    }
+    loop.reset();
+    EXPECT_EQ(tl::poolKeptFrames(), 0u);
 }
 
 tl::Settings heaviest() {
