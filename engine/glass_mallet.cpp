@@ -18,7 +18,7 @@ struct Strike {
 
 constexpr Strike strikes[] = {{0.0, 52}, {0.368, 59}, {0.74, 66}, {1.29, 68}, {1.71, 59}, {2.38, 64}};
 
-constexpr std::size_t piecesFrames = 4000;  // frames per piece of the parallel build
+constexpr std::size_t piecesFrames = 1000;  // frames per piece of the parallel build
 constexpr int pieces = static_cast<int>(malletFrames / piecesFrames);
 
 // Adds note n to frames [from, to).
@@ -47,11 +47,13 @@ void addStrike(std::vector<StereoFrame>& frames, int n, const Strike& strike, st
 }
 
 // Every frame sums its notes in the same order whichever piece it falls in, so the pieces may run at once.
+// The last pieces, where every note sounds, are the costliest: they are handed out first, so that the
+// cheap early ones fill the gaps at the end.
 struct MalletPieces {
     std::vector<StereoFrame>& frames;
 
     void operator()(int index) {
-        const std::size_t from = static_cast<std::size_t>(index) * piecesFrames;
+        const std::size_t from = static_cast<std::size_t>(pieces - 1 - index) * piecesFrames;
         for (int n = 0; n < 6; ++n) addStrike(frames, n, strikes[n], from, from + piecesFrames);
     }
 };
