@@ -99,9 +99,9 @@ struct WorkerPool {
                 continue;
             }
             ++group->helpers;
-            const bool roomForMore = group->helpers < group->wanted && !group->exhausted();
+            const int roomForMore = group->exhausted() ? 0 : std::min(group->wanted - group->helpers, 2);
             guard.unlock();
-            if (roomForMore) work.notify_one();
+            for (int i = 0; i < roomForMore; ++i) work.notify_one();
             group->runPieces();
             guard.lock();
             if (--group->helpers == 0) finished.notify_all();
