@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/source.h"
+#include "engine/worker_pool.h"
 
 namespace tl {
 
@@ -19,9 +20,14 @@ void buildOverviewBuckets(std::span<const StereoFrame> frames, Overview& buckets
     }
 }
 
+// In pieces of buckets on the worker pool, each bucket as on its own.
 void buildOverview(const std::vector<StereoFrame>& frames, Overview& overview) {
+    constexpr int pieces = 48;
     Overview buckets;
-    buildOverviewBuckets(frames, buckets, 0, overviewBuckets);
+    auto piece = [&](int index) {
+        buildOverviewBuckets(frames, buckets, overviewBuckets * index / pieces, overviewBuckets * (index + 1) / pieces);
+    };
+    runInParallel(pieces, piece);
     overview = buckets;
 }
 

@@ -253,6 +253,52 @@ TEST(ParallelRender, GlassMalletMatchesTheSingleThreadBuild) {
     EXPECT_EQ(parallel->name, "Glass garden");
 }
 
+// The analysis in pieces on the pool against the analysis on one thread.
+TEST(ParallelRender, SourceAnalysisMatchesTheSingleThreadAnalysis) {
+    const auto frames = [](std::size_t n, float level, std::size_t clickEvery) {
+        std::vector<StereoFrame> f(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float noise = tl::unitRandom(static_cast<std::uint32_t>(i)) - 0.5f;
+            const bool click = clickEvery != 0 && i % clickEvery < 30;
+            f[i] = {level * noise * (click ? 1.0f : 0.002f), -0.7f * level * noise * (click ? 1.0f : 0.002f)};
+        }
+        return f;
+    };
+    const auto with = [](std::vector<StereoFrame> f, std::size_t at, float value) {
+        f[at].right = value;
+        return f;
+    };
+    const struct {
+        const char* name;
+        std::vector<StereoFrame> frames;
+    } cases[] = {
+        {"30 s, scaled down, with onsets", frames(tl::maxSourceFrames, 3.0f, 9000)},
+        {"30 s, loud in every block", frames(tl::maxSourceFrames, 0.5f, 1)},
+        {"an odd length with onsets", frames(123457, 0.9f, 5000)},
+        {"the shortest source", frames(tl::minSourceFrames, 0.9f, 0)},
+        {"a NaN in the last piece", with(frames(200000, 0.9f, 5000), 199999, std::nanf(""))},
+        {"infinity in the first piece", with(frames(200000, 0.9f, 5000), 3, INFINITY)},
+        {"silence", std::vector<StereoFrame>(50000, StereoFrame{0.0f, 0.0f})},
+        {"one frame too many", frames(tl::maxSourceFrames + 1, 0.9f, 0)},
+    };
+    for (const auto& c : cases) {
+        Source single;
+        single.frames = c.frames;
+        const bool singleAccepted = tl::analyseSource(single);
+        const Helpers pool;
+        Source parallel;
+        parallel.frames = c.frames;
+        EXPECT_EQ(tl::analyseSource(parallel), singleAccepted) << c.name;
+        if (!singleAccepted) continue;
+        EXPECT_EQ(0, std::memcmp(single.frames.data(), parallel.frames.data(),
+                                 single.frames.size() * sizeof(StereoFrame)))
+            << c.name;
+        EXPECT_EQ(0, std::memcmp(single.overview.data(), parallel.overview.data(), sizeof single.overview))
+            << c.name;
+        EXPECT_EQ(single.onsets, parallel.onsets) << c.name;
+    }
+}
+
 struct Cancelling {
     std::atomic<std::uint64_t>* live;
     std::mutex lock;
