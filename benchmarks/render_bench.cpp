@@ -37,6 +37,26 @@ void heaviestTexture(benchmark::State& state) {
 }
 BENCHMARK(heaviestTexture)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Every render a little longer than the one before, as while the tempo is turned down: the loop's
+// frames are fresh memory each time, never the frames of a loop that ended.
+void heavyTextureEachLonger(benchmark::State& state) {
+    const PoolThreads threads(state);
+    tl::Settings settings;
+    settings.style = static_cast<std::int32_t>(tl::Style::Drone);
+    settings.barCount = 16;
+    settings.tempo = 60.0;
+    settings.dials = tl::styleDefaults[static_cast<std::size_t>(tl::Style::Drone)];
+    settings.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
+    settings.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
+    const tl::SourceRef& source = tl::builtInSource();
+    benchmark::DoNotOptimize(tl::renderTexture(settings, source, 1));
+    for (auto _ : state) {
+        settings.tempo -= 0.001;
+        benchmark::DoNotOptimize(tl::renderTexture(settings, source, 1));
+    }
+}
+BENCHMARK(heavyTextureEachLonger)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The stages of the default texture on their own.
 void defaultGrainStage(benchmark::State& state) {
     const PoolThreads threads(state);

@@ -30,19 +30,51 @@ count() {
   fi
 }
 
-for tree in native asan tsan win64; do
+test_tree() {
+  ctest --preset "$1" -j "$jobs" 2>&1 | tee "build/$1-test.log"
+  count "build/$1-test.log"
+}
+
+# Builds in the background, one tree after another; `built` shows a tree's messages and status.
+build_meanwhile() {
+  (for tree in "$@"; do
+    build "$tree" >"build/$tree-build.out" 2>&1
+    echo $? >"build/$tree-build.status"
+  done) &
+  background=$!
+}
+built() {
+  cat "build/$1-build.out"
+  [ "$(cat "build/$1-build.status")" = 0 ]
+}
+
+for tree in native asan tsan; do
   echo "== $tree"
-  if build "$tree"; then
-    ctest --preset "$tree" -j "$jobs" 2>&1 | tee "build/$tree-test.log"
-    count "build/$tree-test.log"
+  build_ok=true
+  build "$tree" || build_ok=false
+  # The thread-sanitizer tests leave cores idle for minutes: the Windows and fuzz trees build then.
+  if [ "$tree" = tsan ]; then
+    build_meanwhile win64 fuzz
+  fi
+  if $build_ok; then
+    test_tree "$tree"
   else
     echo "$tree: build failed"
     failed=$((failed + 1))
   fi
 done
+wait "$background"
+
+echo "== win64"
+if built win64; then
+  test_tree win64
+else
+  echo "win64: build failed"
+  failed=$((failed + 1))
+fi
 
 echo "== fuzz"
-if build fuzz && ./scripts/run-fuzzers.sh build/fuzz | tee build/fuzz-test.log; then
+if built fuzz && ./scripts/run-fuzzers.sh build/fuzz | tee build/fuzz-test.log; then
   passed=$((passed + $(sed -nE 's/^fuzz: ([0-9]+) passed.*/\1/p' build/fuzz-test.log)))
 else
   failed=$((failed + 1))

@@ -100,6 +100,9 @@ struct Case {
     SourceRef source;
 };
 
+// Every style at every bar count come first in the table.
+constexpr std::ptrdiff_t styleAndLengthCases = tl::styleCount * 5;
+
 std::vector<Case> textures() {
     const SourceRef glass = tl::builtInSource();
     const SourceRef onsets = clicks();
@@ -162,8 +165,8 @@ bool sameLoops(const tl::Loop& a, const tl::Loop& b) {
            a.source == b.source;
 }
 
-TEST(ParallelRender, MatchesTheSingleThreadRenderBitForBit) {
-    for (const Case& c : textures()) {
+void expectParallelRendersMatch(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
         ASSERT_TRUE(tl::isValid(c.settings)) << c.name;
         const tl::LoopRef single = tl::renderTexture(c.settings, c.source, 9);
         ASSERT_TRUE(single) << c.name;
@@ -176,6 +179,17 @@ TEST(ParallelRender, MatchesTheSingleThreadRenderBitForBit) {
             EXPECT_TRUE(sameLoops(*single, *parallel)) << c.name << " with " << helpers << " helpers";
         }
     }
+}
+
+// In two halves, so that a sharded run can take them on two processes.
+TEST(ParallelRender, EveryStyleAndLengthMatchesTheSingleThreadRenderBitForBit) {
+    const std::vector<Case> cases = textures();
+    expectParallelRendersMatch({cases.begin(), cases.begin() + styleAndLengthCases});
+}
+
+TEST(ParallelRender, TheOtherTexturesMatchTheSingleThreadRenderBitForBit) {
+    const std::vector<Case> cases = textures();
+    expectParallelRendersMatch({cases.begin() + styleAndLengthCases, cases.end()});
 }
 
 // A loop's frames go back to the pool when it ends, and the next render of a similar length writes
