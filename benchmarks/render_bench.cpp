@@ -25,7 +25,7 @@ void defaultTexture(benchmark::State& state) {
 BENCHMARK(defaultTexture)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The most grain-frames a texture can have: 16 long bars full of the longest Drone grains.
-void heaviestTexture(benchmark::State& state) {
+tl::Settings heaviestSettings() {
     tl::Settings settings;
     settings.style = static_cast<std::int32_t>(tl::Style::Drone);
     settings.barCount = 16;
@@ -33,21 +33,20 @@ void heaviestTexture(benchmark::State& state) {
     settings.dials = tl::styleDefaults[static_cast<std::size_t>(tl::Style::Drone)];
     settings.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
     settings.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
-    measureRenders(state, settings);
+    return settings;
+}
+
+void heaviestTexture(benchmark::State& state) {
+    measureRenders(state, heaviestSettings());
 }
 BENCHMARK(heaviestTexture)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Every render a little longer than the one before, as while the tempo is turned down: the loop's
-// frames are fresh memory each time, never the frames of a loop that ended.
+// The heaviest grains, every render a little longer than the one before, as while the tempo is turned
+// down: the loop's frames are fresh memory each time, never the frames of a loop that ended.
 void heavyTextureEachLonger(benchmark::State& state) {
     const PoolThreads threads(state);
-    tl::Settings settings;
-    settings.style = static_cast<std::int32_t>(tl::Style::Drone);
-    settings.barCount = 16;
+    tl::Settings settings = heaviestSettings();
     settings.tempo = 60.0;
-    settings.dials = tl::styleDefaults[static_cast<std::size_t>(tl::Style::Drone)];
-    settings.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
-    settings.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
     const tl::SourceRef& source = tl::builtInSource();
     benchmark::DoNotOptimize(tl::renderTexture(settings, source, 1));
     for (auto _ : state) {
