@@ -42,7 +42,7 @@ void heaviestTexture(benchmark::State& state) {
 BENCHMARK(heaviestTexture)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The heaviest grains, every render a little longer than the one before, as while the tempo is turned
-// down: the loop's frames are fresh memory each time, never the frames of a loop that ended.
+// down: the loop's frames and the scratch blocks are fresh memory each time, never kept ones.
 void heavyTextureEachLonger(benchmark::State& state) {
     const PoolThreads threads(state);
     tl::Settings settings = heaviestSettings();

@@ -25,7 +25,8 @@ void buildOverview(const std::vector<StereoFrame>& frames, Overview& overview) {
     constexpr int pieces = 48;
     Overview buckets;
     auto piece = [&](int index) {
-        buildOverviewBuckets(frames, buckets, overviewBuckets * index / pieces, overviewBuckets * (index + 1) / pieces);
+        buildOverviewBuckets(frames, buckets, overviewBuckets * index / pieces,
+                             overviewBuckets * (index + 1) / pieces);
     };
     runInParallel(pieces, piece);
     overview = buckets;

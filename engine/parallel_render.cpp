@@ -18,8 +18,8 @@
 namespace tl {
 namespace {
 
-constexpr std::int64_t piecesFrames = 1 << 15;  // frames per piece of the delay and the DC removal
-constexpr int scalingPieces = 48;               // each a whole number of overview buckets
+constexpr std::int64_t piecesFrames = 1 << 15;       // frames per piece of the delay and the DC removal
+constexpr int scalingPieces = 48;                    // each a whole number of overview buckets
 constexpr std::int64_t longestLoopFrames = 4608000;  // 16 bars at 40 BPM
 
 int pieceCount(std::size_t frames) {
@@ -88,7 +88,8 @@ struct FrameClearing {
     std::size_t frames;
     Progress cleared;
 
-    FrameClearing(std::vector<StereoFrame>& loopFrames, std::size_t count) : target(loopFrames), frames(count) {
+    FrameClearing(std::vector<StereoFrame>& loopFrames, std::size_t count)
+        : target(loopFrames), frames(count) {
         cleared.done.store(static_cast<std::int64_t>(target.size()));
     }
     bool needed() const { return target.size() < frames; }

@@ -94,7 +94,8 @@ void collectOnsets(Source& source, const std::vector<std::int32_t>& blockOnsets)
     for (const std::int32_t onset : blockOnsets)
         if (onset >= 0) source.onsets.push_back(onset);
     // A source that is loud in most blocks has no distinct onsets.
-    if (static_cast<double>(source.onsets.size() * onsetBlock) >= 0.45 * static_cast<double>(source.frames.size()))
+    if (static_cast<double>(source.onsets.size() * onsetBlock) >=
+        0.45 * static_cast<double>(source.frames.size()))
         source.onsets.clear();
 }
 

@@ -27,7 +27,7 @@ struct WorkerPool {
         void* block = nullptr;
         std::size_t size = 0;
     };
-    std::array<KeptBlock, 2> kept;  // scratch given back, for the next render
+    std::array<KeptBlock, 2> kept;                       // scratch given back, for the next render
     std::array<std::vector<StereoFrame>, 2> keptFrames;  // loops' frames given back
 
     WorkerPool() {
@@ -181,7 +181,8 @@ PoolGroup::PoolGroup(int pieces, PoolTask work, void* data, int maxHelpers)
         queuedForHelpers = true;
     }
     // Waking a sleeping thread costs far more on some machines (an idle virtual processor) than the
-    // few pieces a render waits for, so the caller wakes one helper and each woken helper the next.
+    // few pieces a render waits for, so the caller wakes one helper and each woken helper up to two
+    // more while the group has room.
     p.work.notify_one();
 }
 

@@ -216,7 +216,8 @@ TEST(ParallelRender, FramesLeftOverFromAnEarlierLoopAreAllWrittenAgain) {
     const tl::PoolLease lease;  // keeps the frames from one step to the next
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Helpers pool(steps[i].helpers);
-        const tl::LoopRef loop = tl::renderTexture(styled(steps[i].style, steps[i].bars, steps[i].tempo), glass, 3);
+        const tl::LoopRef loop =
+            tl::renderTexture(styled(steps[i].style, steps[i].bars, steps[i].tempo), glass, 3);
         ASSERT_TRUE(loop && single[i]) << steps[i].name;
         EXPECT_TRUE(sameLoops(*single[i], *loop)) << steps[i].name;
         EXPECT_EQ(loop->frames.capacity(), room) << steps[i].name;

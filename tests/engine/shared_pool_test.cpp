@@ -123,16 +123,17 @@ TEST(WorkerPool, AGroupLeftQueuedIsDoneByAHelperMeanwhile) {
     EXPECT_NE(runner, std::this_thread::get_id());
 }
 
-// The caller wakes one sleeping helper and each helper the next: a group that needs every helper at
-// once gets them all. Each piece waits for all the others to have started, which only as many
+// The caller wakes one sleeping helper and each woken helper up to two more: a group that needs every
+// helper at once gets them all. Each piece waits for all the others to have started, which only as many
 // threads as pieces can satisfy.
 TEST(WorkerPool, AGroupWakesEveryHelperItHasRoomFor) {
     if (!hasHelpers()) GTEST_SKIP() << "one hardware thread: no helpers";
     const tl::PoolLease lease;
     const int threads = expectedHelpers() + 1;
     for (int round = 0; round < 3; ++round) {
-        tl::runInParallel(threads, [](void*, int) {}, nullptr);  // every helper is started
-        std::this_thread::sleep_for(50ms);                      // and gone to sleep
+        auto nothing = [](int) {};
+        tl::runInParallel(threads, nothing);  // every helper is started
+        std::this_thread::sleep_for(50ms);    // and gone to sleep
         std::atomic<int> started{0};
         std::atomic<bool> timedOut{false};
         const auto deadline = std::chrono::steady_clock::now() + 20s;
