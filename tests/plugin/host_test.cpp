@@ -14,6 +14,7 @@
 #include "fakes.h"
 #include "plugin/class_id.h"
 #include "plugin/mv/mv.h"
+#include "process_block.h"
 #include "test_paths.h"
 
 namespace {
@@ -146,27 +147,18 @@ TEST_F(HostTest, PlaysANoteAndRestoresItsState) {
     ASSERT_EQ(first.component->setActive(1), mv::kResultOk);
     ASSERT_EQ(first.processor->setProcessing(1), mv::kResultOk);
 
-    std::vector<float> left(256), right(256);
-    float* channels[2] = {left.data(), right.data()};
-    mv::AudioBusBuffers output{};
-    output.numChannels = 2;
-    output.channelBuffers32 = channels;
-    fakes::EventList events;
-    events.noteOn(0, 60, 0.8f);
-    mv::ProcessData data{};
-    data.processMode = mv::kRealtime;
-    data.symbolicSampleSize = mv::kSample32;
-    data.numSamples = 256;
-    data.numOutputs = 1;
-    data.outputs = &output;
-    data.inputEvents = &events;
+    Block block(256);
+    block.data.inputParameterChanges = nullptr;
+    block.events.noteOn(0, 60, 0.8f);
+    const std::vector<float>& left = block.left32;
+    const std::vector<float>& right = block.right32;
 
     float peakLeft = 0.0f, peakRight = 0.0f;
     int blocks = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     while ((peakLeft <= 0.001f || peakRight <= 0.001f) && std::chrono::steady_clock::now() < deadline) {
-        ASSERT_EQ(first.processor->process(&data), mv::kResultOk);
-        events.events.clear();  // the note-on goes with the first block only
+        ASSERT_EQ(first.processor->process(&block.data), mv::kResultOk);
+        block.events.events.clear();  // the note-on goes with the first block only
         for (std::size_t i = 0; i < 256; ++i) {
             ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]))
                 << "block " << blocks << " frame " << i;
@@ -247,26 +239,14 @@ int threadsOfThisProcess() {
 
 // One block at the given host tempo, with a note, as a host plays it.
 void playOneBlock(mv::Processor& processor, double tempo) {
-    std::vector<float> left(256), right(256);
-    float* channels[2] = {left.data(), right.data()};
-    mv::AudioBusBuffers output{};
-    output.numChannels = 2;
-    output.channelBuffers32 = channels;
-    fakes::EventList events;
-    events.noteOn(0, 60, 0.8f);
-    mv::ProcessContext context{};
-    context.state = mv::ProcessContext::kTempoValid;
-    context.sampleRate = 48000.0;
-    context.tempo = tempo;
-    mv::ProcessData data{};
-    data.processMode = mv::kRealtime;
-    data.symbolicSampleSize = mv::kSample32;
-    data.numSamples = 256;
-    data.numOutputs = 1;
-    data.outputs = &output;
-    data.inputEvents = &events;
-    data.processContext = &context;
-    EXPECT_EQ(processor.process(&data), mv::kResultOk);
+    Block block(256);
+    block.data.inputParameterChanges = nullptr;
+    block.events.noteOn(0, 60, 0.8f);
+    block.context.state = mv::ProcessContext::kTempoValid;
+    block.context.sampleRate = 48000.0;
+    block.context.tempo = tempo;
+    block.data.processContext = &block.context;
+    EXPECT_EQ(processor.process(&block.data), mv::kResultOk);
 }
 
 // The module's render threads (each instance's worker and the pool its engines share) must all have

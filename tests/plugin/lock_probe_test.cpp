@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "fakes.h"
+#include "process_block.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -49,28 +50,14 @@ TEST(LockProbe, SeesAStdMutex) {
 
 TEST_F(UnitTest, ProcessTakesNoLock) {
     ASSERT_TRUE(waitForLoop());
-    std::vector<float> left(512), right(512);
-    float* channels[2] = {left.data(), right.data()};
-    mv::AudioBusBuffers bus{};
-    bus.numChannels = 2;
-    bus.channelBuffers32 = channels;
-    fakes::EventList events;
-    events.noteOn(3, 60, 0.8f);
-    fakes::ParamChanges changes;
-    changes.queues = {{100, {0.5}}, {103, {0.0}}};
-    mv::ProcessContext context{};
-    context.state = mv::ProcessContext::kTempoValid | mv::ProcessContext::kPlaying;
-    context.tempo = 128.0;
-    mv::ProcessData data{};
-    data.symbolicSampleSize = mv::kSample32;
-    data.numSamples = 512;
-    data.numOutputs = 1;
-    data.outputs = &bus;
-    data.inputEvents = &events;
-    data.inputParameterChanges = &changes;
-    data.processContext = &context;
+    Block block(512);
+    block.events.noteOn(3, 60, 0.8f);
+    block.changes.queues = {{100, {0.5}}, {103, {0.0}}};
+    block.context.state = mv::ProcessContext::kTempoValid | mv::ProcessContext::kPlaying;
+    block.context.tempo = 128.0;
+    block.data.processContext = &block.context;
     EXPECT_EQ(locksDuring([&] {
-                  for (int i = 0; i < 20; ++i) processor->process(&data);
+                  for (int i = 0; i < 20; ++i) processor->process(&block.data);
               }),
               0);
 }
