@@ -16,6 +16,7 @@
 #include "engine/render_steps.h"
 #include "engine/renderer.h"
 #include "engine/worker_pool.h"
+#include "texture_settings.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ using tl::Source;
 using tl::SourceRef;
 using tl::StereoFrame;
 using Clock = std::chrono::steady_clock;
+using testing_textures::heaviest;
+using testing_textures::styled;
 
 // Lets the pool help with `helpers` threads (-1: all it may have) while it lives.
 class Helpers {
@@ -40,22 +43,6 @@ class Helpers {
 
 bool hasHelpers() {
     return tl::poolHelperLimit() > 0;
-}
-
-Settings styled(int style, int bars, double tempo) {
-    Settings s;
-    s.style = style;
-    s.barCount = bars;
-    s.tempo = tempo;
-    s.dials = tl::styleDefaults[static_cast<std::size_t>(style)];
-    return s;
-}
-
-Settings heaviest() {
-    Settings s = styled(3, 16, 40.0);
-    s.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
-    s.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
-    return s;
 }
 
 SourceRef analysed(std::vector<StereoFrame> frames) {

@@ -11,6 +11,7 @@
 
 #include "engine/render_steps.h"
 #include "render_reference.h"
+#include "texture_settings.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ using tl::Source;
 using tl::SourceRef;
 using tl::StereoFrame;
 
-Settings styled(int style, int bars = 4, double tempo = 122.0) {
-    Settings s;
-    s.style = style;
-    s.barCount = bars;
-    s.tempo = tempo;
-    s.dials = tl::styleDefaults[static_cast<std::size_t>(style)];
-    return s;
-}
+using testing_textures::styled;
 
 // Short decaying clicks on a quiet bed, every 4000 frames: sparse enough to keep its onsets.
 SourceRef clickTrack() {

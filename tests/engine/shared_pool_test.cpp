@@ -13,12 +13,14 @@
 #include "engine/renderer.h"
 #include "engine/worker_pool.h"
 #include "runtime_support.h"
+#include "texture_settings.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_runtime::sameFrames;
 using testing_runtime::waitForRender;
+using testing_textures::heaviest;
 
 bool hasHelpers() {
     return tl::poolHelperLimit() > 0;
@@ -187,17 +189,6 @@ TEST(SharedPool, TheLastLeaseFreesTheKeptMemory) {
     }
     loop.reset();
     EXPECT_EQ(tl::poolKeptFrames(), 0u);
-}
-
-tl::Settings heaviest() {
-    tl::Settings s;
-    s.style = static_cast<std::int32_t>(tl::Style::Drone);
-    s.barCount = 16;
-    s.tempo = 40.0;
-    s.dials = tl::styleDefaults[3];
-    s.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
-    s.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
-    return s;
 }
 
 void install(tl::Engine& engine, const tl::Settings& settings) {

@@ -6,6 +6,7 @@
 
 #include "engine/renderer.h"
 #include "runtime_support.h"
+#include "texture_settings.h"
 
 namespace {
 
@@ -208,13 +209,7 @@ TEST(Worker, RenderFailuresKeepThePreviousLoop) {
 }
 
 TEST(Worker, DestructionAbandonsTheHeaviestRender) {
-    tl::Settings heaviest;
-    heaviest.style = static_cast<std::int32_t>(tl::Style::Drone);
-    heaviest.barCount = 16;
-    heaviest.tempo = 40.0;
-    heaviest.dials = tl::styleDefaults[3];
-    heaviest.dials[static_cast<std::size_t>(tl::Dial::Density)] = 1.0f;
-    heaviest.dials[static_cast<std::size_t>(tl::Dial::GrainSize)] = 1.0f;
+    const tl::Settings heaviest = testing_textures::heaviest();
 
     tl::Settings oneBar = heaviest;
     oneBar.barCount = 1;
