@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "setup/failure.h"
+
 namespace repair {
 
 enum class SetupMode { Dialog, InstallShared, ProbeShared, Unknown };
@@ -19,5 +21,17 @@ std::wstring_view commandArgument(const wchar_t* commandLine);
 
 // Exact, case-sensitive comparison with the two switches; the empty argument is the dialog.
 SetupMode modeOf(std::wstring_view argument);
+
+// A child mode's exit code: its work's own, or the kind of a failure that escapes it.
+template <class Work>
+int runChildMode(Work work) {
+    try {
+        return work();
+    } catch (const Failure& failure) {
+        return failure.kind;
+    } catch (...) {
+        return exitUnexpected;
+    }
+}
 
 }  // namespace repair

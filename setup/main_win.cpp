@@ -27,29 +27,17 @@ int runDialog() {
     return repair::exitPassed;
 }
 
-// A child mode's work; the kind of an escaping failure becomes the exit code.
-template <class Work>
-int runChild(Work work) {
-    try {
-        return work();
-    } catch (const repair::Failure& failure) {
-        return failure.kind;
-    } catch (...) {
-        return repair::exitUnexpected;
-    }
-}
-
 int dispatch(repair::SetupMode mode) {
     switch (mode) {
         case repair::SetupMode::Dialog:
             return runDialog();
         case repair::SetupMode::InstallShared:
-            return runChild([] {
+            return repair::runChildMode([] {
                 repair::installShared();
                 return repair::exitPassed;
             });
         case repair::SetupMode::ProbeShared:
-            return runChild([] { return probe::runShared(); });
+            return repair::runChildMode([] { return probe::runShared(); });
         default:
             return repair::exitUnknownArgument;
     }

@@ -40,29 +40,18 @@ void installDelay() {
     if (length > 0 && length < 16) Sleep(static_cast<DWORD>(std::wcstoul(value, nullptr, 10)));
 }
 
-template <class Work>
-int childCode(Work work) {
-    try {
-        return work();
-    } catch (const repair::Failure& failure) {
-        return failure.kind;
-    } catch (...) {
-        return repair::exitUnexpected;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const repair::SetupMode mode = repair::modeOf(repair::commandArgument(GetCommandLineW()));
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (mode == repair::SetupMode::InstallShared)
-        return childCode([] {
+        return repair::runChildMode([] {
             installDelay();
             repair::installShared();
             return 0;
         });
-    if (mode == repair::SetupMode::ProbeShared) return childCode(probeStandIn);
+    if (mode == repair::SetupMode::ProbeShared) return repair::runChildMode(probeStandIn);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     CoUninitialize();
