@@ -52,6 +52,15 @@ struct Instance {
         controller = query<mv::Controller>(component);
         return processor != nullptr && controller != nullptr;
     }
+    // Stereo out, 256-frame blocks at 48 kHz, active and processing, as a host starts playing.
+    void startProcessing() {
+        mv::SpeakerArrangement stereo = mv::speaker::kStereo;
+        ASSERT_EQ(processor->setBusArrangements(nullptr, 0, &stereo, 1), mv::kResultOk);
+        mv::ProcessSetup setup{mv::kRealtime, mv::kSample32, 256, 48000.0};
+        ASSERT_EQ(processor->setupProcessing(&setup), mv::kResultOk);
+        ASSERT_EQ(component->setActive(1), mv::kResultOk);
+        ASSERT_EQ(processor->setProcessing(1), mv::kResultOk);
+    }
     void destroy() {
         if (controller != nullptr) controller->release();
         if (processor != nullptr) processor->release();
@@ -140,12 +149,7 @@ TEST_F(HostTest, PlaysANoteAndRestoresItsState) {
         EXPECT_EQ(std::u16string(parameter.title), titles[index]);
     }
 
-    mv::SpeakerArrangement stereo = mv::speaker::kStereo;
-    ASSERT_EQ(first.processor->setBusArrangements(nullptr, 0, &stereo, 1), mv::kResultOk);
-    mv::ProcessSetup setup{mv::kRealtime, mv::kSample32, 256, 48000.0};
-    ASSERT_EQ(first.processor->setupProcessing(&setup), mv::kResultOk);
-    ASSERT_EQ(first.component->setActive(1), mv::kResultOk);
-    ASSERT_EQ(first.processor->setProcessing(1), mv::kResultOk);
+    ASSERT_NO_FATAL_FAILURE(first.startProcessing());
 
     Block block(256);
     block.data.inputParameterChanges = nullptr;
@@ -276,12 +280,7 @@ TEST(HostModule, LoadsAndUnloadsFiveTimesLeavingNoThread) {
         Instance instance;
         ASSERT_TRUE(instance.create(*factory));
         ASSERT_EQ(instance.component->initialize(nullptr), mv::kResultOk);
-        mv::SpeakerArrangement stereo = mv::speaker::kStereo;
-        ASSERT_EQ(instance.processor->setBusArrangements(nullptr, 0, &stereo, 1), mv::kResultOk);
-        mv::ProcessSetup setup{mv::kRealtime, mv::kSample32, 256, 48000.0};
-        ASSERT_EQ(instance.processor->setupProcessing(&setup), mv::kResultOk);
-        ASSERT_EQ(instance.component->setActive(1), mv::kResultOk);
-        ASSERT_EQ(instance.processor->setProcessing(1), mv::kResultOk);
+        ASSERT_NO_FATAL_FAILURE(instance.startProcessing());
         playOneBlock(*instance.processor, 40.0 + cycle);
         if (std::thread::hardware_concurrency() > 1) {
             // The instance's worker and the pool's helpers, which built the built-in sample.
