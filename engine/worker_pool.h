@@ -43,8 +43,6 @@ class PoolGroup {
 
     // Runs the pieces no helper has taken yet, then waits for those that helpers are running.
     void join();
-    // Runs the next piece no one has taken yet on the caller; false when there is none.
-    bool runOne();
     // Whether the group was queued for helpers (otherwise only its caller runs it).
     bool shared() const { return queuedForHelpers; }
 
