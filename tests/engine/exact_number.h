@@ -217,4 +217,22 @@ inline Reading classicStrtod(std::string_view text) {
     return {sign * nearestDouble(numerator, denominator), at};
 }
 
+// glibc before 2.41 rounds some hexadecimal texts with subnormal values one step towards zero: it
+// looks at only some of the bits it shifts out (its bug 30220). True when strtod's `value` and
+// `length` for `text` are such a result, where the model read `model`.
+inline bool knownLibraryMisrounding(std::string_view text, double value, std::size_t length,
+                                    const Reading& model) {
+#if defined(__GLIBC__) && __GLIBC__ == 2 && __GLIBC_MINOR__ < 41
+    std::size_t at = 0;
+    while (at < text.size() && isSpace(text[at])) ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    return startsWithWord(text, at, "0x") && length == model.length &&
+           std::fabs(model.value) <= std::numeric_limits<double>::min() &&
+           value == std::nextafter(model.value, 0.0);
+#else
+    (void)text, (void)value, (void)length, (void)model;
+    return false;
+#endif
+}
+
 }  // namespace exact_number

@@ -100,7 +100,8 @@ std::vector<LeadingCase> leadingCases() {
         {"1e-99999999999999999999", 0.0, 23},
         {"-1e99999999999999999999", -inf, 23},
         {"0e99999999999999999999", 0.0, 22},
-        // Hexadecimal values rounded once, at the place a subnormal or the largest double keeps.
+        // Hexadecimal values rounded once, at the place a subnormal or the largest double keeps. The
+        // first is 0xab06854565632.c · 2^-1074, so it rounds up (glibc before 2.41 gives ...632).
         {"0X2AC1a1515958CB.p-1076", 0x0.ab06854565633p-1022, 23},
         {"0x1.8p-1074", 0x1p-1073, 11},
         {"0x2.8p-1074", 0x1p-1073, 11},
@@ -303,26 +304,8 @@ bool sameReading(const tl::LeadingNumber& a, const exact_number::Reading& b) {
     return a.length == b.length && (a.length == 0 || sameNumber(a.value, b.value));
 }
 
-#ifndef _WIN32
-// glibc before 2.41 rounds some hexadecimal texts with subnormal values one step towards zero: it
-// looks at only some of the bits it shifts out (its bug 30220). The exact rounding holds there.
-bool knownLibraryMisrounding(const std::string& text, const tl::LeadingNumber& library,
-                             const exact_number::Reading& model) {
-#if defined(__GLIBC__) && (__GLIBC__ == 2 && __GLIBC_MINOR__ < 41)
-    const std::size_t at = text.find_first_not_of(" \t\n\v\f\r+-");
-    const bool hexadecimal =
-        at != std::string::npos && text.size() - at > 2 && text[at] == '0' && (text[at + 1] | 32) == 'x';
-    return hexadecimal && library.length == model.length &&
-           std::fabs(model.value) <= std::numeric_limits<double>::min() &&
-           library.value == std::nextafter(model.value, 0.0);
-#else
-    return false;
-#endif
-}
-#endif
-
-// The exact model reads every text as strtod does where the C library is known to be right (glibc,
-// natively); the number reader reads every text as the model does, in both trees and locales.
+// The exact model reads every text as glibc's strtod does (natively; its known misrounding aside);
+// the number reader reads every text as the model does, in both trees and locales.
 TEST_P(NumberText, LeadingNumbersAgreeWithTheClassicStrtod) {
     const std::vector<std::string> texts = comparedTexts();
     std::vector<exact_number::Reading> model;
@@ -334,8 +317,9 @@ TEST_P(NumberText, LeadingNumbersAgreeWithTheClassicStrtod) {
             char* end = nullptr;
             const double value = std::strtod(texts[i].c_str(), &end);
             const tl::LeadingNumber library{value, static_cast<std::size_t>(end - texts[i].c_str())};
-            ASSERT_TRUE(sameReading(library, model[i]) ||
-                        knownLibraryMisrounding(texts[i], library, model[i]))
+            ASSERT_TRUE(
+                sameReading(library, model[i]) ||
+                exact_number::knownLibraryMisrounding(texts[i], library.value, library.length, model[i]))
                 << "\"" << texts[i] << "\": the model gives " << std::hexfloat << model[i].value << " length "
                 << model[i].length << ", strtod " << library.value << " length " << library.length;
         }
