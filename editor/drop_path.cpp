@@ -68,4 +68,12 @@ std::string narrowTextFromBlock(std::span<const std::uint8_t> block) {
     return {};
 }
 
+std::wstring textFromBlock(std::span<const std::uint8_t> block, bool wide, NarrowConversion convert) {
+    if (wide) return wideTextFromBlock(block);
+    const std::string narrow = narrowTextFromBlock(block);
+    if (narrow.empty()) return {};
+    std::wstring text = convert(narrow);
+    return isAcceptedTextLength(text.size()) ? text : std::wstring{};
+}
+
 }  // namespace morvwin::drop

@@ -37,6 +37,13 @@ constexpr bool isAcceptedTextLength(std::size_t chars) {
     return chars >= 1 && chars <= maxPathChars;
 }
 
+// An 8-bit text converted to UTF-16 by the code page it is in; empty when the conversion fails.
+using NarrowConversion = std::wstring (*)(std::string_view text);
+
+// The text of a block, UTF-16 when `wide`, else 8-bit and converted with `convert`. Empty under
+// the block rules above, and when a converted text is empty or longer than maxPathChars.
+std::wstring textFromBlock(std::span<const std::uint8_t> block, bool wide, NarrowConversion convert);
+
 // The drop effects, as OLE numbers them.
 inline constexpr std::uint32_t effectNone = 0;
 inline constexpr std::uint32_t effectCopy = 1;

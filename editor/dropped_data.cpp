@@ -1,7 +1,7 @@
 #include "editor/dropped_data.h"
 
 #include <algorithm>
-#include <span>
+#include <string_view>
 #include <vector>
 
 #include "editor/drop_path.h"
@@ -46,6 +46,16 @@ bool listsTriedFormat(IEnumFORMATETC* list, const TriedFormats& formats) {
     return found;
 }
 
+// The ANSI code page's conversion; empty when it fails.
+std::wstring fromAnsiCodePage(std::string_view narrow) {
+    const int chars =
+        MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+    if (chars <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), text.data(), chars);
+    return text;
+}
+
 // The text of a global memory block, wide or in the ANSI code page; empty when the block breaks
 // the size rules or the text is empty or too long.
 std::wstring textOfGlobalMemory(HGLOBAL memory, bool wide) {
@@ -54,16 +64,7 @@ std::wstring textOfGlobalMemory(HGLOBAL memory, bool wide) {
     const void* locked = GlobalLock(memory);
     if (!locked) return {};
     const AtScopeEnd unlock([memory] { GlobalUnlock(memory); });
-    const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(locked), size);
-    if (wide) return wideTextFromBlock(block);
-    const std::string narrow = narrowTextFromBlock(block);
-    if (narrow.empty()) return {};
-    const int chars =
-        MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
-    if (chars <= 0 || !isAcceptedTextLength(static_cast<std::size_t>(chars))) return {};
-    std::wstring text(static_cast<std::size_t>(chars), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), text.data(), chars);
-    return text;
+    return textFromBlock({static_cast<const std::uint8_t*>(locked), size}, wide, fromAnsiCodePage);
 }
 
 // The path held in one format's medium. `index` is the format's place in TriedFormats.

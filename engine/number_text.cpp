@@ -1,7 +1,10 @@
 #include "engine/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tl {
@@ -32,18 +35,93 @@ bool hexadecimalAhead(const char* at, const char* end) {
     return isHexDigit(at[2]) || (at[2] == '.' && end - at >= 4 && isHexDigit(at[3]));
 }
 
-// Whether a number too far out of range for a double was too large rather than too small: its
-// first significant digit, moved by the exponent, lies above the point. A hexadecimal digit counts
-// four binary places against the binary exponent.
-bool beyondLargest(std::string_view number, bool hexadecimal) {
-    const char mark = hexadecimal ? 'p' : 'e';
+int hexValue(char c) {
+    return isDigit(c) ? c - '0' : lower(c) - 'a' + 10;
+}
+
+// Exponents beyond this magnitude are out of every double's range, whatever digits precede them;
+// reading saturates there, so that no exponent text can overflow the sums below.
+constexpr long long exponentLimit = 1'000'000'000'000LL;
+
+// The decimal digits of an exponent at `at`, after an optional sign; `at` moves past them only
+// when there is at least one digit.
+std::optional<long long> readExponent(const char*& at, const char* end) {
+    const char* digits = at;
+    bool negative = false;
+    if (digits != end && (*digits == '+' || *digits == '-')) negative = *digits++ == '-';
+    if (digits == end || !isDigit(*digits)) return std::nullopt;
+    long long exponent = 0;
+    for (; digits != end && isDigit(*digits); ++digits)
+        exponent = std::min(exponent * 10 + (*digits - '0'), exponentLimit);
+    at = digits;
+    return negative ? -exponent : exponent;
+}
+
+// The place of the smallest subnormal, 2^-1074.
+constexpr int lowestBit = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
+
+// bits · 2^exponent rounded once to the nearest double, ties to even; `sticky` stands for nonzero
+// bits below the lowest of `bits`. Subnormal results keep fewer bits, so the rounding point moves.
+double roundedBinary(std::uint64_t bits, bool sticky, long long exponent) {
+    if (bits == 0) return 0.0;
+    const auto width = static_cast<long long>(std::bit_width(bits));
+    const long long top = exponent + width - 1;  // the value lies in [2^top, 2^(top + 1))
+    if (top > std::numeric_limits<double>::max_exponent - 1) return std::numeric_limits<double>::infinity();
+    const long long kept = std::min<long long>(std::numeric_limits<double>::digits, top - lowestBit + 1);
+    if (kept < 0) return 0.0;  // below half the smallest subnormal
+    const long long dropped = width - kept;
+    if (dropped <= 0) return std::ldexp(static_cast<double>(bits), static_cast<int>(exponent));
+    const std::uint64_t below = dropped >= 64 ? bits : bits & ((std::uint64_t{1} << dropped) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+    std::uint64_t rounded = dropped >= 64 ? 0 : bits >> dropped;
+    if (below > half || (below == half && (sticky || (rounded & 1) != 0))) ++rounded;
+    return std::ldexp(static_cast<double>(rounded), static_cast<int>(exponent + dropped));
+}
+
+struct Magnitude {
+    double value;
+    const char* stop;
+};
+
+// Hexadecimal digits with an optional point, then an optional binary exponent "p" that counts only
+// when decimal digits follow its optional sign. The first 16 significant digits are kept exactly;
+// later ones only tell whether anything nonzero was cut off, so the value is rounded once.
+Magnitude readHexadecimal(const char* at, const char* end) {
+    std::uint64_t bits = 0;
+    bool sticky = false, point = false;
+    long long exponent = 0;
+    for (; at != end && (isHexDigit(*at) || (*at == '.' && !point)); ++at) {
+        if (*at == '.') {
+            point = true;
+        } else if (bits >> 60 == 0) {
+            bits = bits << 4 | static_cast<std::uint64_t>(hexValue(*at));
+            if (point) exponent -= 4;
+        } else {
+            sticky = sticky || *at != '0';
+            if (!point) exponent += 4;
+        }
+    }
+    if (at != end && lower(*at) == 'p') {
+        const char* afterMark = at + 1;
+        if (const std::optional<long long> binary = readExponent(afterMark, end)) {
+            exponent += *binary;
+            at = afterMark;
+        }
+    }
+    return {roundedBinary(bits, sticky, exponent), at};
+}
+
+// Whether a decimal number too far out of range for a double was too large rather than too small:
+// its first significant digit, moved by the exponent, lies above the point.
+bool beyondLargest(std::string_view number) {
     long long order = 0;
     bool point = false, significant = false;
-    std::size_t i = 0;
-    for (; i < number.size() && lower(number[i]) != mark; ++i) {
-        if (number[i] == '.') {
+    const char* at = number.data();
+    const char* const end = at + number.size();
+    for (; at != end && lower(*at) != 'e'; ++at) {
+        if (*at == '.') {
             point = true;
-        } else if (significant || number[i] != '0') {
+        } else if (significant || *at != '0') {
             significant = true;
             if (!point) ++order;
         } else if (point) {
@@ -51,11 +129,11 @@ bool beyondLargest(std::string_view number, bool hexadecimal) {
         }
     }
     long long exponent = 0;
-    bool negative = false;
-    if (i < number.size()) ++i;
-    if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
-    for (; i < number.size(); ++i) exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
-    return (hexadecimal ? 4 : 1) * order + (negative ? -exponent : exponent) > 0;
+    if (at != end) {
+        ++at;
+        exponent = readExponent(at, end).value_or(0);
+    }
+    return order + exponent > 0;
 }
 
 }  // namespace
@@ -69,17 +147,20 @@ LeadingNumber readLeadingNumber(std::string_view text) {
     if (at != end && (*at == '+' || *at == '-')) negative = *at++ == '-';
     // from_chars takes a minus sign of its own, which strtod would not read after the first sign.
     if (at == end || *at == '+' || *at == '-') return {};
-    const bool hexadecimal = hexadecimalAhead(at, end);
-    const char* const digits = hexadecimal ? at + 2 : at;
-    double magnitude = 0.0;
-    const auto [stop, error] = std::from_chars(
-        digits, end, magnitude, hexadecimal ? std::chars_format::hex : std::chars_format::general);
-    if (stop == digits) return {};
-    if (error == std::errc::result_out_of_range)
-        magnitude = beyondLargest({digits, static_cast<std::size_t>(stop - digits)}, hexadecimal)
-                        ? std::numeric_limits<double>::infinity()
-                        : 0.0;
-    return {negative ? -magnitude : magnitude, static_cast<std::size_t>(stop - start)};
+    Magnitude magnitude{};
+    if (hexadecimalAhead(at, end)) {
+        // The library's hexadecimal from_chars reads "p+-1" as an exponent, which strtod does not.
+        magnitude = readHexadecimal(at + 2, end);
+    } else {
+        const auto [stop, error] = std::from_chars(at, end, magnitude.value, std::chars_format::general);
+        if (stop == at) return {};
+        magnitude.stop = stop;
+        if (error == std::errc::result_out_of_range)
+            magnitude.value = beyondLargest({at, static_cast<std::size_t>(stop - at)})
+                                  ? std::numeric_limits<double>::infinity()
+                                  : 0.0;
+    }
+    return {negative ? -magnitude.value : magnitude.value, static_cast<std::size_t>(magnitude.stop - start)};
 }
 
 std::optional<double> readNumber(std::string_view text) {

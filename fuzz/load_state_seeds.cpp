@@ -1,12 +1,12 @@
 // Writes a few valid state streams as the seed corpus of the load_state fuzz target:
 // seeds_load_state CORPUS_DIR
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "fuzz/seed_files.h"
 
 namespace {
 
@@ -42,9 +42,10 @@ tl::SourceRef shortSource(std::size_t frames, const char* name, bool truncated) 
     return tl::analyseSource(*source) ? source : nullptr;
 }
 
-// A quick texture: a short sample, few bars, a fast tempo.
-bool writeSeed(const std::string& path, std::size_t frames, const char* name, bool truncated, int lengthId,
-               double tempo, bool legacy) {
+// The saved state of a quick texture: a short sample, few bars, a fast tempo and every dial at
+// zero (few grains), as the fuzz target renders each stream it loads.
+std::optional<std::string> seedStream(std::size_t frames, const char* name, bool truncated, int lengthId,
+                                      double tempo, bool legacy) {
     tl::Engine engine;
     tl::replaceSource(engine, shortSource(frames, name, truncated));
     std::uint32_t randomState = static_cast<std::uint32_t>(frames);
@@ -52,36 +53,34 @@ bool writeSeed(const std::string& path, std::size_t frames, const char* name, bo
     tl::runCommand(engine, tl::command::vortel, randomState, tl::viewSnapshot(engine).settings);
     tl::setTextValue(engine, tl::TextField::tempo, tempo);
     engine.mix.store(0.7);
-    if (legacy) {
+    {
         const std::lock_guard guard(engine.lock);
         tl::Settings s = engine.settings;
-        s.mapped = 0;
-        s.orderCount = 0;
-        s.order.fill(0);
+        s.dials.fill(0.0f);
+        if (legacy) {
+            s.mapped = 0;
+            s.orderCount = 0;
+            s.order.fill(0);
+        }
         tl::commitEdit(engine, {s, engine.source}, false);
     }
     Bytes stream;
-    if (!tl::saveState(engine, stream)) return false;
+    if (!tl::saveState(engine, stream)) return std::nullopt;
     tl::Engine check;
-    if (!tl::loadState(check, stream)) return false;  // a seed must be a stream that loads
-    std::ofstream file(path, std::ios::binary);
-    file.write(stream.data.data(), static_cast<std::streamsize>(stream.data.size()));
-    return static_cast<bool>(file);
+    if (!tl::loadState(check, stream)) return std::nullopt;  // a seed must be a stream that loads
+    return std::string(stream.data.begin(), stream.data.end());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: seeds_load_state CORPUS_DIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    const bool ok =
-        writeSeed(dir + "/seed-one-bar", 64, "a", false, tl::command::firstLength, 300.0, false) &&
-        writeSeed(dir + "/seed-four-bars", 900, "four.wav", true, tl::command::firstLength + 2, 290.0,
-                  false) &&
-        writeSeed(dir + "/seed-legacy", 200, "old take.aif", false, tl::command::firstLength + 1, 280.0,
-                  true);
-    return ok ? 0 : 1;
+    const std::optional<std::string> oneBar =
+        seedStream(64, "a", false, tl::command::firstLength, 300.0, false);
+    const std::optional<std::string> fourBars =
+        seedStream(900, "four.wav", true, tl::command::firstLength + 2, 290.0, false);
+    const std::optional<std::string> legacy =
+        seedStream(200, "old take.aif", false, tl::command::firstLength + 1, 280.0, true);
+    if (!oneBar || !fourBars || !legacy) return 1;
+    return fuzz_seeds::writeSeedFiles(
+        argc, argv, {{"seed-one-bar", *oneBar}, {"seed-four-bars", *fourBars}, {"seed-legacy", *legacy}});
 }

@@ -1,11 +1,9 @@
 // Writes the seed corpus of the sample reader's fuzz target: small valid WAV and AIFF files of
 // every accepted layout. seeds_read_sample FOLDER
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_files.h"
 #include "tests/audiofile/sample_fixtures.h"
 
 namespace {
@@ -56,22 +54,8 @@ std::vector<Seed> seeds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: seeds_read_sample FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    for (const Seed& seed : seeds()) {
-        std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(seed.bytes.data()),
-                  static_cast<std::streamsize>(seed.bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "seeds_read_sample: cannot write %s\n",
-                         (folder / seed.name).string().c_str());
-            return 1;
-        }
-    }
-    return 0;
+    std::vector<fuzz_seeds::SeedFile> files;
+    for (const Seed& seed : seeds())
+        files.push_back({seed.name, std::string(seed.bytes.begin(), seed.bytes.end())});
+    return fuzz_seeds::writeSeedFiles(argc, argv, files);
 }

@@ -148,6 +148,39 @@ TEST(DropPath, GlobalMemoryLimits) {
     EXPECT_FALSE(isAcceptedTextLength(32768));
 }
 
+// A stand-in for a code page: each byte one character, "x" doubled so that a text can grow past
+// the limit, "!" failing the whole conversion.
+std::wstring widenedBytes(std::string_view narrow) {
+    if (narrow.find('!') != std::string_view::npos) return {};
+    std::wstring text;
+    for (const char c : narrow) {
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        if (c == 'x') text.push_back(L'x');
+    }
+    return text;
+}
+
+TEST(DropPath, BlockTextsWideOrConverted) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> block;
+        bool wide;
+        std::wstring text;
+    } cases[] = {
+        {"wide", wideBlock(L"C:\\a.wav"), true, L"C:\\a.wav"},
+        {"wide, no terminator", wideBlock(L"C:\\a.wav", 0, false), true, L""},
+        {"narrow, converted", narrowBlock("C:\\caf\xE9.wav"), false, L"C:\\caf\u00E9.wav"},
+        {"narrow, empty", narrowBlock(""), false, L""},
+        {"narrow, no terminator", narrowBlock("C:\\a.wav", 0, false), false, L""},
+        {"narrow, conversion fails", narrowBlock("C:\\a!.wav"), false, L""},
+        {"converted to 32767", narrowBlock(std::string(32765, 'a') + "x"), false,
+         std::wstring(32765, L'a') + L"xx"},
+        {"converted to 32768", narrowBlock(std::string(32766, 'a') + "x"), false, L""},
+        {"wide block read as narrow", wideBlock(L"C:\\a.wav"), false, L"C"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(textFromBlock(c.block, c.wide, widenedBytes), c.text) << c.name;
+}
+
 TEST(DropPath, EffectChoice) {
     const struct {
         std::uint32_t allowed;

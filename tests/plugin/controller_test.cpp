@@ -103,6 +103,7 @@ TEST_P(ParameterText, ParameterValuesFromTexts) {
         {100, "28.3", mv::kResultOk, 0.283},
         {100, "28,3", mv::kResultOk, 0.28},
         {100, "0x10", mv::kResultOk, 0.16},
+        {100, "0x1p+-1", mv::kResultOk, 0.01},
         {101, "+3 dB", mv::kResultOk, 1.0},
         {101, "-150", mv::kResultOk, 0.0},
         {101, "-120", mv::kResultOk, 0.0},

@@ -234,10 +234,15 @@ TEST_P(MorvRenderNumbers, OptionsAreReadInTheClassicForm) {
         std::vector<std::string> args;
         const char* error;
     } bad[] = {
-        {{"--tempo", "120,5"}, "--tempo must be"}, {{"--mix", "0,5"}, "--mix must be"},
-        {{"--dial", "delay=0,5"}, "--dial delay"}, {{"--seed", "12.5"}, "--seed must be"},
-        {{"--tempo", "1e999"}, "--tempo must be"}, {{"--bars", "2 "}, "--bars must be"},
+        {{"--tempo", "120,5"}, "--tempo must be"},
+        {{"--mix", "0,5"}, "--mix must be"},
+        {{"--dial", "delay=0,5"}, "--dial delay"},
+        {{"--seed", "12.5"}, "--seed must be"},
+        {{"--tempo", "1e999"}, "--tempo must be"},
+        {{"--bars", "2 "}, "--bars must be"},
         {{"--output", "nan"}, "--output must be"},
+        {{"--tempo", "0x4b0p+-2"}, "--tempo must be"},
+        {{"--mix", "0x1p+-9999999999999999999"}, "--mix must be"},
     };
     for (const auto& c : bad) {
         const cli::ParseResult r = cli::parseRenderOptions(c.args);
