@@ -114,7 +114,7 @@ void destroyPane(Pane* pane) noexcept {
     pane->closing = true;
     pane->detachDragAndDrop();
     pane->model.preview.store(0);
-    pane->controls.endSliderGesture();
+    pane->controls.endGesture();
     if (pane->window != nullptr) DestroyWindow(pane->window);
     pane->leave();
 }
@@ -195,8 +195,10 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             controls.press(x, y, message == WM_LBUTTONDBLCLK);
             return 0;
         case WM_LBUTTONUP:
-        case WM_CAPTURECHANGED:
             if (controls.capture() != control::none) controls.release();
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (controls.capture() != control::none) controls.captureLost();
             return 0;
         case WM_DROPFILES:
             receiveShellDrop(reinterpret_cast<HDROP>(wParam));

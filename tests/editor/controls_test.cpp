@@ -291,10 +291,27 @@ TEST_F(ControlsTest, SliderDragSendsTheGestureThenSetDirty) {
 
 TEST_F(ControlsTest, ClosingDuringASliderDragEndsTheGesture) {
     controls.press(700, 570, false);
-    controls.endSliderGesture();
-    controls.endSliderGesture();
+    controls.endGesture();
+    controls.endGesture();
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 101", "perform 101", "end 101"}));
     EXPECT_EQ(controls.capture(), control::none);
+    EXPECT_FALSE(window.captured);
+}
+
+TEST_F(ControlsTest, ClosingDuringADialDragNotifiesOnce) {
+    controls.press(100, 400, false);
+    controls.endGesture();
+    EXPECT_TRUE(sink.calls.empty()) << "a drag that changed nothing";
+    controls.press(100, 400, false);
+    controls.mouseMove(100, 390);
+    controls.mouseMove(100, 380);
+    controls.endGesture();
+    controls.endGesture();
+    controls.release();
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_EQ(controls.capture(), control::none);
+    EXPECT_FALSE(window.captured);
 }
 
 TEST_F(ControlsTest, ADialDragIsOneUndoStep) {
@@ -318,6 +335,38 @@ TEST_F(ControlsTest, ADialPressWithoutMovementChangesNothing) {
     EXPECT_EQ(historySize(), 0u);
     EXPECT_TRUE(sink.calls.empty());
     EXPECT_EQ(window.invalidations, 0);
+}
+
+// Windows sends WM_MOUSEMOVE without motion, for example when a window appears under a still
+// pointer; a dial at its end does not move further either.
+TEST_F(ControlsTest, ADialMoveWithoutAChangeOfValueIsNoStep) {
+    const struct {
+        const char* name;
+        float start;
+        int dy;
+    } cases[] = {
+        {"no motion", 0.56f, 0}, {"a dial at 1 dragged up", 1.0f, -20}, {"at 0 dragged down", 0.0f, 30}};
+    for (const auto& c : cases) {
+        tl::setDialValue(engine, 0, c.start, false);
+        const std::uint64_t generation = engine.requestedGeneration.load();
+        const int invalidations = window.invalidations;
+        controls.press(100, 400, false);
+        controls.mouseMove(100, 400 + c.dy);
+        controls.mouseMove(100, 400 + c.dy);
+        controls.release();
+        EXPECT_EQ(historySize(), 0u) << c.name;
+        EXPECT_EQ(engine.requestedGeneration.load(), generation) << c.name << ": no render";
+        EXPECT_EQ(window.invalidations, invalidations) << c.name;
+        EXPECT_TRUE(sink.calls.empty()) << c.name;
+        EXPECT_FLOAT_EQ(settings().dials[0], c.start) << c.name;
+    }
+    controls.press(100, 400, false);
+    controls.mouseMove(100, 400);
+    controls.mouseMove(100, 399);  // the value changes only now
+    controls.mouseMove(100, 399);
+    controls.release();
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
 }
 
 TEST_F(ControlsTest, ADoubleClickReturnsTheDialToItsDefault) {
@@ -368,6 +417,16 @@ TEST_F(ControlsTest, VortelAndUndo) {
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
 }
 
+TEST_F(ControlsTest, UndoWithNothingToUndoTellsNobody) {
+    controls.press(30, 560, false);
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(window.invalidations, 0);
+    controls.press(800, 620, false);
+    controls.press(30, 560, false);
+    controls.press(30, 560, false);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"})) << "VORTEL and its undo";
+}
+
 TEST_F(ControlsTest, TypedValues) {
     controls.press(430, 20, false);
     EXPECT_EQ(window.opened, std::vector<ControlId>{control::tempo});
@@ -397,6 +456,16 @@ TEST_F(ControlsTest, TheExportButtonDragsOnlyAfterFivePixels) {
     EXPECT_EQ(window.dragExports, 1);
     EXPECT_FALSE(window.captured);
     EXPECT_EQ(controls.capture(), control::none);
+}
+
+TEST_F(ControlsTest, LosingTheCaptureOnTheExportButtonExplainsNothing) {
+    controls.press(620, 620, false);
+    controls.captureLost();
+    EXPECT_TRUE(window.statuses.empty());
+    EXPECT_FALSE(window.captured);
+    EXPECT_EQ(controls.capture(), control::none);
+    controls.mouseMove(630, 630);
+    EXPECT_EQ(window.dragExports, 0) << "the drag has ended";
 }
 
 TEST_F(ControlsTest, HoverFollowsThePointer) {

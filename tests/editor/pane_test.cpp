@@ -153,6 +153,40 @@ TEST_F(PaneTest, DialDragIsOneStepAndAStillPressIsNone) {
     EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
 }
 
+TEST_F(PaneTest, AMoveMessageWithoutMotionIsNoStep) {
+    const std::uint64_t generation = engine.requestedGeneration.load();
+    wintest::send(window, WM_LBUTTONDOWN, 100, 400, MK_LBUTTON);
+    wintest::send(window, WM_MOUSEMOVE, 100, 400, MK_LBUTTON);
+    wintest::send(window, WM_LBUTTONUP, 100, 400);
+    EXPECT_EQ(historySize(), 0u);
+    EXPECT_EQ(engine.requestedGeneration.load(), generation) << "no render";
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(PaneTest, UndoWithNothingToUndoSendsNothing) {
+    wintest::click(window, 30, 570);
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(PaneTest, ClosingDuringADialDragNotifiesOnce) {
+    sink.onDirty = [this] { EXPECT_TRUE(IsWindow(window)) << "before the editor is gone"; };
+    wintest::send(window, WM_LBUTTONDOWN, 100, 400, MK_LBUTTON);
+    wintest::send(window, WM_MOUSEMOVE, 100, 390, MK_LBUTTON);
+    closePane();
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+    EXPECT_EQ(historySize(), 1u);
+}
+
+TEST_F(PaneTest, LosingTheCaptureOnTheDragButtonShowsNoHint) {
+    wintest::send(window, WM_LBUTTONDOWN, 650, 630, MK_LBUTTON);
+    ASSERT_EQ(GetCapture(), window);
+    SetCapture(parent);
+    EXPECT_EQ(pane->statusText(), "");
+    ReleaseCapture();
+    wintest::send(window, WM_LBUTTONUP, 650, 630);
+    EXPECT_EQ(pane->statusText(), "") << "the release after the capture loss ends nothing more";
+}
+
 TEST_F(PaneTest, SliderDragIsOneGesture) {
     wintest::send(window, WM_LBUTTONDOWN, 652 + 63, 570, MK_LBUTTON);
     wintest::send(window, WM_MOUSEMOVE, 652 + 63 + 67, 570, MK_LBUTTON);  // the track is 134 wide
