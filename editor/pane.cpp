@@ -390,6 +390,7 @@ void Pane::saveWav() {
 }
 
 void Pane::startDragExport() {
+    const drop::OwnDrag ownDrag(dropSupport);
     tl::dragExport(exportEditor());
 }
 
