@@ -176,6 +176,8 @@ void Controls::commitEntry(std::string_view text) {
         return;
     }
     tl::setTextValue(model, entryId == control::tempo ? tl::TextField::tempo : tl::TextField::seed, *value);
+    // A refusal of an earlier entry would otherwise stay up for its 3.3 s beside the new value.
+    for (const ControlId field : {control::tempo, control::seed}) host.withdrawStatus(entryRefusal(field));
     notify();
 }
 

@@ -24,6 +24,7 @@ class ControlHost {
     virtual bool requestLeaveNotice() = 0;  // true when a mouse-leave notice will come
     virtual bool shiftHeld() = 0;
     virtual void setStatus(std::string text) = 0;
+    virtual void withdrawStatus(std::string_view text) = 0;  // clears the status if it shows this text
     virtual void openEntry(ControlId id, const tl::ViewSnapshot& snapshot) = 0;
     virtual void closeEntry(bool commit) = 0;
     virtual void browseForSample() = 0;  // the open dialog; a chosen file comes to loadSample

@@ -267,6 +267,10 @@ void Pane::setStatus(std::string text) {
     invalidate();
 }
 
+void Pane::withdrawStatus(std::string_view text) {
+    if (status.withdraw(text)) invalidate();
+}
+
 void Pane::showDragHighlight(bool show) {
     if (closing || window == nullptr) return;
     dragHighlight = show;

@@ -90,6 +90,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     void releaseMouse() override;
     bool requestLeaveNotice() override;
     bool shiftHeld() override;
+    void withdrawStatus(std::string_view text) override;
     void openEntry(ControlId id, const tl::ViewSnapshot& snapshot) override;
     void closeEntry(bool commit) override;
     void browseForSample() override;

@@ -126,7 +126,7 @@ class TextEntry : public ::testing::Test, public testing_locale::InLocale {
     void SetUp() override { ASSERT_TRUE(localeSet()); }
 };
 
-TEST_P(TextEntry, AcceptsOnlyWholeNumbersInRange) {
+TEST_P(TextEntry, AcceptsPlainDecimalNumbersInRange) {
     const EntryCase cases[] = {
         {control::tempo, "120,5", true, 120.5},
         {control::tempo, "120.5", true, 120.5},
@@ -134,32 +134,52 @@ TEST_P(TextEntry, AcceptsOnlyWholeNumbersInRange) {
         {control::tempo, "300", true, 300.0},
         {control::tempo, "39.99", false, 0},
         {control::tempo, "300.01", false, 0},
-        {control::tempo, "120 ", false, 0},
+        {control::tempo, " 99.999", true, 99.999},
+        {control::tempo, "120 ", true, 120.0},
+        {control::tempo, "  120,5\t", true, 120.5},
+        {control::tempo, "\t+120 ", true, 120.0},
+        {control::tempo, "120.", true, 120.0},
+        {control::tempo, "0120", true, 120.0},
+        {control::tempo, "+120", true, 120.0},
         {control::tempo, "120bpm", false, 0},
+        {control::tempo, "1 20", false, 0},
+        {control::tempo, "+ 120", false, 0},
+        {control::tempo, "120\n", false, 0},
         {control::tempo, "", false, 0},
         {control::tempo, " ", false, 0},
+        {control::tempo, "+", false, 0},
+        {control::tempo, ".", false, 0},
+        {control::tempo, ",", false, 0},
         {control::tempo, "1,2,0", false, 0},
+        {control::tempo, "120,5.0", false, 0},
         {control::tempo, "inf", false, 0},
         {control::tempo, "nan", false, 0},
-        {control::tempo, " 99.999", true, 99.999},
-        {control::tempo, "+120", true, 120.0},
-        {control::tempo, "1.2e2", true, 120.0},
-        {control::tempo, "0x78", true, 120.0},
+        {control::tempo, "1.2e2", false, 0},
+        {control::tempo, "1E2", false, 0},
+        {control::tempo, ".5e2", false, 0},
+        {control::tempo, "0x78", false, 0},
+        {control::tempo, "0x1.9p+6", false, 0},
         {control::tempo, "-120", false, 0},
         {control::tempo, "--120", false, 0},
+        {control::tempo, "+-120", false, 0},
         {control::seed, "12.5", false, 0},
         {control::seed, "0", false, 0},
         {control::seed, "1000000", false, 0},
         {control::seed, "42", true, 42.0},
+        {control::seed, " 42 ", true, 42.0},
         {control::seed, "1", true, 1.0},
         {control::seed, "999999", true, 999999.0},
         {control::seed, "42,0", true, 42.0},
+        {control::seed, "42.", true, 42.0},
         {control::seed, "-5", false, 0},
+        {control::seed, "0x2A", false, 0},
+        {control::seed, "4.2e1", false, 0},
+        {control::seed, "42?", false, 0},  // a character beyond ASCII, as the entry box hands it on
     };
     for (const EntryCase& c : cases) {
         const std::optional<double> value = parseEntry(c.id, c.text);
-        ASSERT_EQ(value.has_value(), c.valid) << "\"" << c.text << "\"";
-        if (c.valid) {
+        EXPECT_EQ(value.has_value(), c.valid) << "\"" << c.text << "\"";
+        if (c.valid && value) {
             EXPECT_DOUBLE_EQ(*value, c.value) << "\"" << c.text << "\"";
         }
     }
@@ -193,6 +213,18 @@ TEST(StatusLine, ShowsForThreeAndAHalfSecondsFromTheLastMessage) {
     EXPECT_TRUE(line.expire(5301));
     EXPECT_EQ(line.text(), "");
     EXPECT_FALSE(line.expire(9000));
+}
+
+TEST(StatusLine, WithdrawsOnlyTheMessageShown) {
+    StatusLine line;
+    EXPECT_FALSE(line.withdraw(""));
+    line.set("Choose 40 to 300 BPM.", 1000);
+    EXPECT_FALSE(line.withdraw("Use a seed from 1 to 999999."));
+    EXPECT_FALSE(line.withdraw("Choose 40 to 300"));
+    EXPECT_EQ(line.text(), "Choose 40 to 300 BPM.");
+    EXPECT_TRUE(line.withdraw("Choose 40 to 300 BPM."));
+    EXPECT_EQ(line.text(), "");
+    EXPECT_FALSE(line.expire(9000)) << "nothing is left to expire";
 }
 
 // Waits for the worker to finish the render that is due.
@@ -244,6 +276,7 @@ class FakeWindow : public ControlHost {
     bool requestLeaveNotice() override { return true; }
     bool shiftHeld() override { return shift; }
     void setStatus(std::string text) override { statuses.push_back(std::move(text)); }
+    void withdrawStatus(std::string_view text) override { withdrawn.emplace_back(text); }
     void openEntry(ControlId id, const tl::ViewSnapshot&) override { opened.push_back(id); }
     void closeEntry(bool) override {}
     void browseForSample() override { ++browses; }
@@ -258,6 +291,7 @@ class FakeWindow : public ControlHost {
     int saves = 0;
     int dragExports = 0;
     std::vector<std::string> statuses;
+    std::vector<std::string> withdrawn;
     std::vector<ControlId> opened;
 };
 
@@ -442,6 +476,10 @@ TEST_F(ControlsTest, TypedValues) {
     EXPECT_EQ(window.statuses.back(), "Use a seed from 1 to 999999.");
     EXPECT_EQ(settings().seed, 42u);
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
+    const std::vector<std::string> refusals = {"Choose 40 to 300 BPM.", "Use a seed from 1 to 999999."};
+    EXPECT_EQ(window.withdrawn,
+              (std::vector<std::string>{refusals[0], refusals[1], refusals[0], refusals[1]}))
+        << "each good entry withdraws a refusal still showing, and nothing else";
 }
 
 TEST_F(ControlsTest, TheExportButtonDragsOnlyAfterFivePixels) {

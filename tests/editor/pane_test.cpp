@@ -268,6 +268,33 @@ TEST_F(PaneTest, TempoEntryCommitsOnEnterAndFocusLossAndCancelsOnEscape) {
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
 }
 
+TEST_F(PaneTest, AGoodEntryClearsAStaleErrorAtOnce) {
+    const auto type = [this](int x, int y, const wchar_t* text) {
+        wintest::click(window, x, y);
+        HWND edit = GetDlgItem(window, 0x37);
+        ASSERT_NE(edit, nullptr);
+        SetWindowTextW(edit, text);
+        SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    };
+    type(430, 30, L"0x1.9p+6");
+    EXPECT_EQ(pane->statusText(), "Choose 40 to 300 BPM.");
+    settle();
+    type(430, 30, L" 120,5 ");
+    EXPECT_DOUBLE_EQ(settings().tempo, 120.5);
+    EXPECT_EQ(pane->statusText(), "") << "the refusal goes with the good entry, not 3.3 s later";
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+
+    type(300, 160, L"0x2A");
+    EXPECT_EQ(pane->statusText(), "Use a seed from 1 to 999999.");
+    EXPECT_EQ(settings().seed, 271828u);
+    type(430, 30, L"121");
+    EXPECT_EQ(pane->statusText(), "") << "a good tempo clears a seed's refusal too";
+    pane->setStatus("Sample loaded. Click Preview to listen.");
+    type(300, 160, L"42");
+    EXPECT_EQ(settings().seed, 42u);
+    EXPECT_EQ(pane->statusText(), "Sample loaded. Click Preview to listen.") << "other messages stay";
+}
+
 TEST_F(PaneTest, SeedEntryIsClosedByTheNextPress) {
     wintest::click(window, 300, 160);
     HWND edit = GetDlgItem(window, 0x37);
