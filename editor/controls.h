@@ -70,8 +70,6 @@ class Controls {
 
     ControlId hover() const { return hoverId; }
     ControlId capture() const { return captureId; }
-    ControlId entry() const { return entryId; }
-    std::uint32_t randomState() const { return random; }
     bool hasSink() const { return sink != nullptr; }
 
   private:

@@ -17,6 +17,7 @@
 #include "editor/frame.h"
 #include "editor/pane_look.h"
 #include "editor/text_entry.h"
+#include "editor/wide_text.h"
 
 namespace morvwin {
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr UINT_PTR paneSubclassId = 1;
 constexpr UINT_PTR entrySubclassId = 1;
-constexpr RECT barLaneArea{34, 211, 910, 302};
 #if defined(MORV_PREVIOUS_BUILD)
 constexpr bool oleDrops = false;  // build 102 took shell drops only
 #else
@@ -35,18 +35,15 @@ std::uint64_t systemTickCount() {
     return GetTickCount64();
 }
 
+RECT windowRect(const Rect& box) {
+    return {static_cast<LONG>(box.x), static_cast<LONG>(box.y), static_cast<LONG>(box.x + box.w),
+            static_cast<LONG>(box.y + box.h)};
+}
+
 std::uint32_t randomSeed() {
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     return static_cast<std::uint32_t>(counter.QuadPart) ^ static_cast<std::uint32_t>(GetCurrentThreadId());
-}
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), count);
-    return text;
 }
 
 // The typed text as the number parser sees it; anything beyond ASCII cannot be part of a number.
@@ -254,9 +251,11 @@ void Pane::refresh() {
         case Repaint::whole:
             invalidate();
             break;
-        case Repaint::barLane:
-            InvalidateRect(window, &barLaneArea, FALSE);
+        case Repaint::barLane: {
+            const RECT lane = windowRect(barLaneRect);
+            InvalidateRect(window, &lane, FALSE);
             break;
+        }
         case Repaint::nothing:
             break;
     }
@@ -334,7 +333,7 @@ bool Pane::shiftHeld() {
 
 void Pane::openEntry(ControlId id, const tl::ViewSnapshot& snapshot) {
     const Rect box = controlRect(id, sink != nullptr);
-    const std::wstring text = wide(entryInitialText(id, snapshot.settings));
+    const std::wstring text = wideFromUtf8(entryInitialText(id, snapshot.settings));
     HWND edit = CreateWindowExW(
         WS_EX_CLIENTEDGE, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_CENTER,
         static_cast<int>(box.x + 3), static_cast<int>(box.y + box.h / 2 - 12), static_cast<int>(box.w - 6),

@@ -93,6 +93,24 @@ TEST(HitTest, FindsTheControlUnderThePoint) {
             << "(" << c.x << ", " << c.y << ") with " << c.bars << " bars, sink " << c.sink;
 }
 
+// The bar lane written out as its rule: p = 872 / n, g = trunc((x - 36) / p), a bar while
+// g < n and x < (g + 1) p + 32, the header above y 218.
+TEST(HitTest, TheBarLaneFollowsItsRuleAtEveryPixel) {
+    for (const int n : {1, 2, 4, 8, 16}) {
+        const double p = 872.0 / n;
+        for (int y = 180; y < 315; ++y)
+            for (int x = 30; x < 915; ++x) {
+                ControlId expected = control::none;
+                if (x >= 36 && x <= 907 && y >= 184 && y < 310) {
+                    const int g = static_cast<int>((x - 36) / p);
+                    if (g < n && x < (g + 1) * p + 32) expected = (y < 218 ? 100 : 80) + g;
+                }
+                ASSERT_EQ(hitTest(x, y, n, true), expected)
+                    << "(" << x << ", " << y << ") with " << n << " bars";
+            }
+    }
+}
+
 TEST(ControlValues, DialDragsSpanTheRangeIn135Pixels) {
     EXPECT_FLOAT_EQ(dialDragValue(0.0f, 0, -135, false), 1.0f);
     EXPECT_NEAR(dialDragValue(0.0f, 0, -135, true), 135.0 / 780.0, 1e-6);
