@@ -56,6 +56,8 @@ std::string narrow(const wchar_t* text) {
 }  // namespace
 
 std::uint64_t (*paneTickCount)() = systemTickCount;
+UINT_PTR(WINAPI* paneSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = SetTimer;
+BOOL(WINAPI* subclassEntryBox)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) = SetWindowSubclass;
 
 Pane::Pane(tl::Engine& engine, tl::ControlSink* controlSink)
     : model(engine), sink(controlSink), controls(engine, controlSink, *this, randomSeed()) {}
@@ -100,7 +102,7 @@ bool Pane::create(HWND parent) {
             setStatus("File drops unavailable here. Click Load sample.");
     }
     DragAcceptFiles(window, TRUE);
-    SetTimer(window, refreshTimerId, refreshPeriodMs, nullptr);
+    refreshTimer = paneSetTimer(window, refreshTimerId, refreshPeriodMs, nullptr) != 0;
     ShowWindow(window, SW_SHOWNA);
     return true;
 }
@@ -219,13 +221,16 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 void Pane::windowDestroyed() {
     detachDragAndDrop();
     model.preview.store(0);
-    KillTimer(window, refreshTimerId);
+    if (std::exchange(refreshTimer, false)) KillTimer(window, refreshTimerId);
     RemoveWindowSubclass(window, windowProc, paneSubclassId);
     window = nullptr;
     entryWindow = nullptr;
 }
 
 void Pane::paint() {
+    // Without the timer, each paint catches up with what the timer would have seen, the status
+    // expiry included.
+    if (!refreshTimer) refresh();
     PaneLook look;
     look.hasSink = sink != nullptr;
     look.hover = controls.hover();
@@ -340,7 +345,11 @@ void Pane::openEntry(ControlId id, const tl::ViewSnapshot& snapshot) {
         24, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entryControlId)), GetModuleHandleW(nullptr),
         nullptr);
     if (edit == nullptr) return;
-    SetWindowSubclass(edit, entryProc, entrySubclassId, 0);
+    // Without its own procedure the box would take neither Enter nor Escape: no box then.
+    if (!subclassEntryBox(edit, entryProc, entrySubclassId, 0)) {
+        DestroyWindow(edit);
+        return;
+    }
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     SendMessageW(edit, EM_LIMITTEXT, entryMaxCharacters, 0);
     SetFocus(edit);

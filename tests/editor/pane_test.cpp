@@ -41,11 +41,23 @@ class HookedSink : public RecordingSink {
     std::function<void()> onDirty;
 };
 
+int timersAsked = 0;
+UINT_PTR WINAPI refusedTimer(HWND, UINT_PTR, UINT, TIMERPROC) {
+    ++timersAsked;
+    return 0;
+}
+
+BOOL WINAPI refusedSubclass(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) {
+    return FALSE;
+}
+
 class PaneTest : public ::testing::Test {
   protected:
     void SetUp() override {
         paneTickCount = testClock;
         chooseSampleFile = testChooser;
+        timersAsked = 0;
+        if (!withTimer) paneSetTimer = refusedTimer;
         parent = wintest::makeParent();
         ASSERT_NE(parent, nullptr);
         ASSERT_TRUE(wintest::waitForRender(engine));
@@ -59,6 +71,8 @@ class PaneTest : public ::testing::Test {
         wintest::pump();
         chooser = nullptr;
         chooseSampleFile = askForSampleFile;
+        paneSetTimer = SetTimer;
+        subclassEntryBox = SetWindowSubclass;
     }
     tl::Settings settings() { return tl::viewSnapshot(engine).settings; }
     std::size_t historySize() {
@@ -76,6 +90,7 @@ class PaneTest : public ::testing::Test {
     }
 
     bool withSink = true;
+    bool withTimer = true;
     tl::Engine engine;
     HookedSink sink;
     HWND parent = nullptr;
@@ -419,6 +434,56 @@ TEST_F(PaneTest, StatusExpiresAfter3300Milliseconds) {
     SendMessageW(window, WM_TIMER, refreshTimerId, 0);
     EXPECT_EQ(pane->statusText(), "");
     EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+}
+
+TEST_F(PaneTest, WithoutItsSubclassTheEntryBoxIsNotOpened) {
+    subclassEntryBox = refusedSubclass;
+    wintest::click(window, 430, 30);
+    EXPECT_EQ(GetDlgItem(window, 0x37), nullptr);
+    EXPECT_EQ(pane->entryHandle(), nullptr);
+    EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr) << "no half-working box is left behind";
+    wintest::click(window, 300, 160);
+    EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr);
+    EXPECT_EQ(settings().seed, 271828u);
+    EXPECT_TRUE(sink.calls.empty());
+
+    subclassEntryBox = SetWindowSubclass;
+    wintest::click(window, 300, 160);
+    HWND edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"42");
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(settings().seed, 42u);
+}
+
+class PaneWithoutTimerTest : public PaneTest {
+  protected:
+    PaneWithoutTimerTest() { withTimer = false; }
+};
+
+// Paints the whole window now, as Windows would when it is uncovered.
+void paintNow(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+TEST_F(PaneWithoutTimerTest, EveryPaintRefreshesAndTheStatusStillExpires) {
+    EXPECT_EQ(timersAsked, 1);
+    pane->setStatus("first");
+    paintNow(window);
+    testNow += 3300;
+    paintNow(window);
+    EXPECT_EQ(pane->statusText(), "first");
+    testNow += 1;
+    paintNow(window);
+    EXPECT_EQ(pane->statusText(), "") << "the paint found the message expired";
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "the paint leaves nothing to repaint";
+
+    pane->setStatus("second");
+    testNow += 3301;
+    wintest::send(window, WM_MOUSEMOVE, 800, 620);  // a new hover repaints
+    EXPECT_EQ(pane->statusText(), "second") << "expiry waits for the paint";
+    UpdateWindow(window);
+    EXPECT_EQ(pane->statusText(), "");
 }
 
 TEST_F(PaneTest, CursorsFollowTheHover) {
