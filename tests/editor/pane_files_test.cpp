@@ -256,7 +256,11 @@ TEST_F(PaneFilesTest, TheEditorRefusesItsOwnDragExport) {
     const std::string source = sourceName();
     const std::vector<std::uint8_t> expected = expectedExport();
     sink.calls.clear();
-    POINT onEditor{300, 450};
+    // The bottom right corner of the screen, above the windows that other test programs open.
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_TRUE(SetWindowPos(parent, HWND_TOPMOST, screenWidth - 940, screenHeight - 672, 0, 0,
+                             SWP_NOSIZE | SWP_NOACTIVATE));
+    POINT onEditor{930, 662};
     ClientToScreen(window, &onEditor);
     ASSERT_EQ(WindowFromPoint(onEditor), window);
     ASSERT_TRUE(SetCursorPos(onEditor.x, onEditor.y));
