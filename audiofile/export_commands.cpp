@@ -11,6 +11,7 @@
 #include "audiofile/export_wav.h"
 #include "editor/file_drag.h"
 #include "editor/save_dialog.h"
+#include "editor/wide_text.h"
 
 namespace tl {
 
@@ -28,15 +29,6 @@ struct ExportStart {
     double output = 1.0;
 };
 
-std::wstring wideFromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int chars = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (chars <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(chars), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), chars);
-    return wide;
-}
-
 // The loop to export, or nothing (with the message posted) while there is no finished one.
 bool startExport(const ExportEditor& editor, ExportStart& start) {
     bool pending = false;
@@ -51,7 +43,7 @@ bool startExport(const ExportEditor& editor, ExportStart& start) {
         editor.setStatus("Wait for the waveform before exporting.");
         return false;
     }
-    start.baseName = wideFromUtf8(exportFileName(start.loop->settings));
+    start.baseName = morvwin::wideFromUtf8(exportFileName(start.loop->settings));
     start.mix = editor.engine.mix.load();
     start.output = editor.engine.output.load();
     return true;

@@ -8,6 +8,7 @@
 
 #include "editor/colour.h"
 #include "editor/primitive_shapes.h"
+#include "editor/wide_text.h"
 
 namespace morvwin {
 
@@ -26,15 +27,6 @@ gp::GpStringFormat* genericTypographic(int& status) {
     static const int fetched = flat::GdipStringFormatGetGenericTypographic(&format);
     status = fetched;
     return format;
-}
-
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
-    return text;
 }
 
 // Owners of the per-call GDI+ objects.
@@ -131,7 +123,7 @@ void Canvas::roundRect(double x, double y, double w, double h, std::uint32_t rgb
 
 void Canvas::text(std::string_view utf8, double x, double y, double w, double h, double sizePx,
                   std::uint32_t rgb, Align align, bool bold) {
-    const std::wstring text = wide(utf8);
+    const std::wstring text = wideFromUtf8(utf8);
     int genericStatus = 0;
     gp::GpStringFormat* generic = genericTypographic(genericStatus);
     keep(genericStatus);

@@ -1,6 +1,7 @@
 #include "editor/controls.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "audiofile/sample_loader.h"
 #include "editor/control_values.h"
@@ -47,6 +48,9 @@ void Controls::mouseMove(int x, int y) {
         }
     } else if (isDial(captureId)) {
         const float value = dialDragValue(dragStartValue, x - downX, y - downY, host.shiftHeld());
+        // Windows also sends moves without motion, and a dial at its end does not move further.
+        if (value == dragValue) return;
+        dragValue = value;
         tl::setDialValue(model, captureId - control::firstDial, value, !moved);
         moved = true;
         host.invalidate();
@@ -101,13 +105,13 @@ void Controls::act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot
         beginEdit(sliderParameter(id));
         setSlider(x);
     } else if (id == control::undo) {
-        tl::undo(model);
-        notify();
+        if (tl::undo(model)) notify();
     } else if (id == control::mode) {
         toggleMode();
     } else if (isDial(id) && !doubleClick) {
         captureId = id;
         dragStartValue = settings.dials[static_cast<std::size_t>(id - control::firstDial)];
+        dragValue = dragStartValue;
         host.captureMouse();
     } else if (id == control::vortel && everyBarLocked(settings)) {
         host.setStatus("Unlock a bar to use VORTEL.");
@@ -120,15 +124,28 @@ void Controls::act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot
 }
 
 void Controls::release() {
-    const ControlId old = captureId;
-    captureId = control::none;
+    endCapture(CaptureEnd::released);
+}
+
+void Controls::captureLost() {
+    endCapture(CaptureEnd::lost);
+}
+
+void Controls::endGesture() {
+    endCapture(CaptureEnd::closing);
+}
+
+void Controls::endCapture(CaptureEnd how) {
+    const ControlId old = std::exchange(captureId, control::none);
     host.releaseMouse();
     if (isSlider(old)) {
         endEdit(sliderParameter(old));
-        host.invalidate();
-        setDirty();
+        if (how != CaptureEnd::closing) {
+            host.invalidate();
+            setDirty();
+        }
     } else if (old == control::dragExport) {
-        host.setStatus("Drag this button onto an audio track to export.");
+        if (how == CaptureEnd::released) host.setStatus("Drag this button onto an audio track to export.");
     } else if (isDial(old) && moved) {
         host.invalidate();
         setDirty();
@@ -159,6 +176,8 @@ void Controls::commitEntry(std::string_view text) {
         return;
     }
     tl::setTextValue(model, entryId == control::tempo ? tl::TextField::tempo : tl::TextField::seed, *value);
+    // A refusal of an earlier entry would otherwise stay up for its 3.3 s beside the new value.
+    for (const ControlId field : {control::tempo, control::seed}) host.withdrawStatus(entryRefusal(field));
     notify();
 }
 
@@ -173,13 +192,6 @@ bool Controls::loadSample(const std::filesystem::path& path) {
         setDirty();
     }
     return loaded;
-}
-
-void Controls::endSliderGesture() {
-    if (!isSlider(captureId) || sink == nullptr) return;
-    const ControlId old = captureId;
-    captureId = control::none;
-    endEdit(sliderParameter(old));
 }
 
 void Controls::notify() {

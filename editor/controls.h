@@ -24,6 +24,7 @@ class ControlHost {
     virtual bool requestLeaveNotice() = 0;  // true when a mouse-leave notice will come
     virtual bool shiftHeld() = 0;
     virtual void setStatus(std::string text) = 0;
+    virtual void withdrawStatus(std::string_view text) = 0;  // clears the status if it shows this text
     virtual void openEntry(ControlId id, const tl::ViewSnapshot& snapshot) = 0;
     virtual void closeEntry(bool commit) = 0;
     virtual void browseForSample() = 0;  // the open dialog; a chosen file comes to loadSample
@@ -55,21 +56,26 @@ class Controls {
     void mouseMove(int x, int y);
     void mouseLeft();
     void press(int x, int y, bool doubleClick);
+    // The button went up.
     void release();
+    // The mouse capture was taken away: as a release, but nothing was released to explain.
+    void captureLost();
+    // Ends a gesture still open when the editor closes: a slider's endEdit only, a dial drag
+    // that changed the value as a release would.
+    void endGesture();
     // Commits a text typed into the entry last opened (tempo 3 or seed 7).
     void commitEntry(std::string_view text);
     // Loads a sample file and reports the outcome; true when the source was installed.
     bool loadSample(const std::filesystem::path& path);
-    // Ends a slider gesture that is still open (the editor is closing): endEdit only.
-    void endSliderGesture();
 
     ControlId hover() const { return hoverId; }
     ControlId capture() const { return captureId; }
-    ControlId entry() const { return entryId; }
-    std::uint32_t randomState() const { return random; }
     bool hasSink() const { return sink != nullptr; }
 
   private:
+    enum class CaptureEnd { released, lost, closing };
+
+    void endCapture(CaptureEnd how);
     void act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot& snapshot);
     void setSlider(int x);
     void toggleMode();
@@ -90,6 +96,7 @@ class Controls {
     bool moved = false;
     bool tracking = false;
     float dragStartValue = 0.0f;
+    float dragValue = 0.0f;  // the dragged dial's value as this drag last set it
     std::uint32_t random;
 };
 

@@ -62,6 +62,7 @@ void Target::cutReceiver() noexcept {
     receiver_ = nullptr;
     acceptable_ = false;
     highlighted_ = false;
+    refused_ = false;
 }
 
 void Target::showHighlight(bool wanted) {
@@ -85,7 +86,7 @@ HRESULT Target::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
     const DWORD allowed = *effect;
     *effect = DROPEFFECT_NONE;
     try {
-        acceptable_ = offersDroppablePath(data, tried_);
+        acceptable_ = !refused_ && offersDroppablePath(data, tried_);
         if (!receiver_) return S_OK;
         const DWORD chosen = acceptable_ ? chooseDropEffect(allowed) : DROPEFFECT_NONE;
         showHighlight(chosen != DROPEFFECT_NONE);
@@ -172,6 +173,14 @@ void detachDropTarget(DropSupport& support) noexcept {
     target->cutReceiver();
     if (window) RevokeDragDrop(window);
     target->Release();
+}
+
+OwnDrag::OwnDrag(DropSupport& support) noexcept : support_(support) {
+    if (support_.target) support_.target->refuseDrags(true);
+}
+
+OwnDrag::~OwnDrag() {
+    if (support_.target) support_.target->refuseDrags(false);
 }
 
 }  // namespace morvwin::drop

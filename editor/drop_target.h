@@ -27,8 +27,11 @@ class Target final : public IDropTarget {
 
     // A new target with one reference, or null when memory is short.
     static Target* create(Receiver& receiver) noexcept;
-    // Forgets the receiver and both flags: the target stays alive for OLE but does nothing.
+    // Forgets the receiver and every flag: the target stays alive for OLE but does nothing.
     void cutReceiver() noexcept;
+    // While set, every drag is refused: the window's own drag export is running, and the window
+    // must not take its own export.
+    void refuseDrags(bool refused) noexcept { refused_ = refused; }
 
   private:
     explicit Target(Receiver& receiver) noexcept;
@@ -41,6 +44,7 @@ class Target final : public IDropTarget {
     Receiver* receiver_ = nullptr;
     bool acceptable_ = false;
     bool highlighted_ = false;
+    bool refused_ = false;
     CLIPFORMAT fileNameW_ = 0;
     CLIPFORMAT fileName_ = 0;
     TriedFormats tried_{};
@@ -59,5 +63,18 @@ bool registerDropTarget(DropSupport& support, Receiver& receiver, HWND window) n
 // Cuts the target's link to its receiver, revokes the registration and drops the Pane's
 // reference; `support` is empty afterwards. Harmless when repeated.
 void detachDropTarget(DropSupport& support) noexcept;
+
+// Refuses every drag on the registered window for its lifetime, which spans the window's own
+// drag export. Does nothing once the target has been detached.
+class OwnDrag {
+  public:
+    explicit OwnDrag(DropSupport& support) noexcept;
+    ~OwnDrag();
+    OwnDrag(const OwnDrag&) = delete;
+    OwnDrag& operator=(const OwnDrag&) = delete;
+
+  private:
+    DropSupport& support_;
+};
 
 }  // namespace morvwin::drop

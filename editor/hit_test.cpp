@@ -7,11 +7,14 @@ namespace morvwin {
 namespace {
 
 ControlId barLaneHit(int x, int y, int barCount) {
-    if (barCount <= 0 || x < 36 || x > 907 || y < 184 || y >= 310) return control::none;
-    const double pitch = 872.0 / barCount;
-    const int bar = static_cast<int>((x - 36) / pitch);
-    if (bar >= barCount || x >= (bar + 1) * pitch + 32) return control::none;
-    return (y < 218 ? control::firstBarHeader : control::firstBarBody) + bar;
+    constexpr int top = BarGeometry::top;
+    if (barCount <= 0 || x < BarGeometry::left || y < top || y >= top + BarGeometry::height)
+        return control::none;
+    const int bar = static_cast<int>((x - BarGeometry::left) / barGeometry(barCount, 0).pitch);
+    if (bar >= barCount) return control::none;
+    const BarGeometry hit = barGeometry(barCount, bar);
+    if (x >= hit.x + hit.width) return control::none;  // the gap after the bar
+    return (y < top + BarGeometry::headerHeight ? control::firstBarHeader : control::firstBarBody) + bar;
 }
 
 bool skippedWithoutSink(ControlId id) {
@@ -21,10 +24,10 @@ bool skippedWithoutSink(ControlId id) {
 }  // namespace
 
 ControlId hitTest(int x, int y, int barCount, bool hasSink) {
-    if (!hasSink && x >= 594 && x <= 770 && y >= 16 && y <= 51) return control::tempo;
+    if (!hasSink && controlRect(control::tempo, hasSink).contains(x, y)) return control::tempo;
     for (ControlId id = control::firstDialLock; id < control::firstDialLock + control::dialCount; ++id)
         if (controlRect(id, hasSink).contains(x, y)) return id;
-    if (x >= 359 && x <= 420 && y >= 82 && y < 112) return control::demo;
+    if (controlRect(control::demo, hasSink).contains(x, y)) return control::demo;
     for (ControlId id = control::loadSample; id <= control::firstDial + control::dialCount - 1; ++id) {
         if (!hasSink && skippedWithoutSink(id)) continue;
         if (controlRect(id, hasSink).contains(x, y)) return id;

@@ -63,7 +63,7 @@ Rect controlRect(ControlId id, bool hasSink) {
 BarGeometry barGeometry(int barCount, int index) {
     BarGeometry bar;
     bar.pitch = barCount > 0 ? 872.0 / barCount : 0;
-    bar.x = 36 + index * bar.pitch;
+    bar.x = BarGeometry::left + index * bar.pitch;
     bar.width = bar.pitch - 4;
     return bar;
 }

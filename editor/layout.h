@@ -10,7 +10,6 @@ constexpr int frameHeight = 672;
 
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
-    bool empty() const { return w <= 0 || h <= 0; }
     bool contains(double px, double py) const { return x <= px && px < x + w && y <= py && py < y + h; }
 };
 
@@ -20,8 +19,10 @@ Rect controlRect(ControlId id, bool hasSink);
 
 // One bar of the bar lane for n bars (1, 2, 4, 8 or 16) and bar index j.
 struct BarGeometry {
+    static constexpr int left = 36;  // of bar 0
     static constexpr int top = 184;
     static constexpr int height = 126;
+    static constexpr int headerHeight = 34;
     double pitch = 0;  // 872 / n, 54.5 for 16 bars
     double x = 0;      // 36 + j * pitch
     double width = 0;  // pitch - 4

@@ -17,6 +17,7 @@
 #include "editor/frame.h"
 #include "editor/pane_look.h"
 #include "editor/text_entry.h"
+#include "editor/wide_text.h"
 
 namespace morvwin {
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr UINT_PTR paneSubclassId = 1;
 constexpr UINT_PTR entrySubclassId = 1;
-constexpr RECT barLaneArea{34, 211, 910, 302};
 #if defined(MORV_PREVIOUS_BUILD)
 constexpr bool oleDrops = false;  // build 102 took shell drops only
 #else
@@ -35,18 +35,15 @@ std::uint64_t systemTickCount() {
     return GetTickCount64();
 }
 
+RECT windowRect(const Rect& box) {
+    return {static_cast<LONG>(box.x), static_cast<LONG>(box.y), static_cast<LONG>(box.x + box.w),
+            static_cast<LONG>(box.y + box.h)};
+}
+
 std::uint32_t randomSeed() {
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     return static_cast<std::uint32_t>(counter.QuadPart) ^ static_cast<std::uint32_t>(GetCurrentThreadId());
-}
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), count);
-    return text;
 }
 
 // The typed text as the number parser sees it; anything beyond ASCII cannot be part of a number.
@@ -59,6 +56,8 @@ std::string narrow(const wchar_t* text) {
 }  // namespace
 
 std::uint64_t (*paneTickCount)() = systemTickCount;
+UINT_PTR(WINAPI* paneSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = SetTimer;
+BOOL(WINAPI* subclassEntryBox)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) = SetWindowSubclass;
 
 Pane::Pane(tl::Engine& engine, tl::ControlSink* controlSink)
     : model(engine), sink(controlSink), controls(engine, controlSink, *this, randomSeed()) {}
@@ -103,7 +102,7 @@ bool Pane::create(HWND parent) {
             setStatus("File drops unavailable here. Click Load sample.");
     }
     DragAcceptFiles(window, TRUE);
-    SetTimer(window, refreshTimerId, refreshPeriodMs, nullptr);
+    refreshTimer = paneSetTimer(window, refreshTimerId, refreshPeriodMs, nullptr) != 0;
     ShowWindow(window, SW_SHOWNA);
     return true;
 }
@@ -114,7 +113,7 @@ void destroyPane(Pane* pane) noexcept {
     pane->closing = true;
     pane->detachDragAndDrop();
     pane->model.preview.store(0);
-    pane->controls.endSliderGesture();
+    pane->controls.endGesture();
     if (pane->window != nullptr) DestroyWindow(pane->window);
     pane->leave();
 }
@@ -195,8 +194,10 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             controls.press(x, y, message == WM_LBUTTONDBLCLK);
             return 0;
         case WM_LBUTTONUP:
-        case WM_CAPTURECHANGED:
             if (controls.capture() != control::none) controls.release();
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (controls.capture() != control::none) controls.captureLost();
             return 0;
         case WM_DROPFILES:
             receiveShellDrop(reinterpret_cast<HDROP>(wParam));
@@ -220,13 +221,16 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 void Pane::windowDestroyed() {
     detachDragAndDrop();
     model.preview.store(0);
-    KillTimer(window, refreshTimerId);
+    if (std::exchange(refreshTimer, false)) KillTimer(window, refreshTimerId);
     RemoveWindowSubclass(window, windowProc, paneSubclassId);
     window = nullptr;
     entryWindow = nullptr;
 }
 
 void Pane::paint() {
+    // Without the timer, each paint catches up with what the timer would have seen, the status
+    // expiry included.
+    if (!refreshTimer) refresh();
     PaneLook look;
     look.hasSink = sink != nullptr;
     look.hover = controls.hover();
@@ -252,9 +256,11 @@ void Pane::refresh() {
         case Repaint::whole:
             invalidate();
             break;
-        case Repaint::barLane:
-            InvalidateRect(window, &barLaneArea, FALSE);
+        case Repaint::barLane: {
+            const RECT lane = windowRect(barLaneRect);
+            InvalidateRect(window, &lane, FALSE);
             break;
+        }
         case Repaint::nothing:
             break;
     }
@@ -263,6 +269,10 @@ void Pane::refresh() {
 void Pane::setStatus(std::string text) {
     status.set(std::move(text), paneTickCount());
     invalidate();
+}
+
+void Pane::withdrawStatus(std::string_view text) {
+    if (status.withdraw(text)) invalidate();
 }
 
 void Pane::showDragHighlight(bool show) {
@@ -328,14 +338,18 @@ bool Pane::shiftHeld() {
 
 void Pane::openEntry(ControlId id, const tl::ViewSnapshot& snapshot) {
     const Rect box = controlRect(id, sink != nullptr);
-    const std::wstring text = wide(entryInitialText(id, snapshot.settings));
+    const std::wstring text = wideFromUtf8(entryInitialText(id, snapshot.settings));
     HWND edit = CreateWindowExW(
         WS_EX_CLIENTEDGE, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_CENTER,
         static_cast<int>(box.x + 3), static_cast<int>(box.y + box.h / 2 - 12), static_cast<int>(box.w - 6),
         24, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entryControlId)), GetModuleHandleW(nullptr),
         nullptr);
     if (edit == nullptr) return;
-    SetWindowSubclass(edit, entryProc, entrySubclassId, 0);
+    // Without its own procedure the box would take neither Enter nor Escape: no box then.
+    if (!subclassEntryBox(edit, entryProc, entrySubclassId, 0)) {
+        DestroyWindow(edit);
+        return;
+    }
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     SendMessageW(edit, EM_LIMITTEXT, entryMaxCharacters, 0);
     SetFocus(edit);
@@ -388,6 +402,7 @@ void Pane::saveWav() {
 }
 
 void Pane::startDragExport() {
+    const drop::OwnDrag ownDrag(dropSupport);
     tl::dragExport(exportEditor());
 }
 

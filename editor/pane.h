@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,10 @@ inline constexpr wchar_t dropReadyProperty[] = L"MORV.TESK.DropReady.104";
 
 // The millisecond tick count the status line expires by. Tests replace it.
 extern std::uint64_t (*paneTickCount)();
+// SetTimer for the refresh timer and SetWindowSubclass for the text-entry box; tests replace
+// them to refuse.
+extern UINT_PTR(WINAPI* paneSetTimer)(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC procedure);
+extern BOOL(WINAPI* subclassEntryBox)(HWND box, SUBCLASSPROC procedure, UINT_PTR id, DWORD_PTR data);
 
 class Pane;
 
@@ -90,6 +96,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     void releaseMouse() override;
     bool requestLeaveNotice() override;
     bool shiftHeld() override;
+    void withdrawStatus(std::string_view text) override;
     void openEntry(ControlId id, const tl::ViewSnapshot& snapshot) override;
     void closeEntry(bool commit) override;
     void browseForSample() override;
@@ -105,6 +112,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     HWND entryWindow = nullptr;
     ULONG_PTR gdiplusToken = 0;
     HRESULT oleResult = E_FAIL;
+    bool refreshTimer = false;  // the refresh timer runs; without it every paint refreshes
     WaveCache waveCache;
     Controls controls;
     StatusLine status;

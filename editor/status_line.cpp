@@ -15,4 +15,10 @@ bool StatusLine::expire(std::uint64_t nowMs) {
     return true;
 }
 
+bool StatusLine::withdraw(std::string_view shown) {
+    if (message.empty() || message != shown) return false;
+    message.clear();
+    return true;
+}
+
 }  // namespace morvwin

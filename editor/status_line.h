@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace morvwin {
 
@@ -14,6 +15,8 @@ class StatusLine {
     void set(std::string message, std::uint64_t nowMs);
     // Clears a message whose time is over; true when it did.
     bool expire(std::uint64_t nowMs);
+    // Clears the message at once when it is this one; true when it did.
+    bool withdraw(std::string_view shown);
 
     const std::string& text() const { return message; }
     std::uint64_t expiry() const { return expiryMs; }

@@ -1,5 +1,6 @@
 #include "editor/waveforms.h"
 
+#include "editor/layout.h"
 #include "editor/palette.h"
 #include "engine/patterns.h"
 
@@ -47,10 +48,11 @@ bool updateBarDrawings(WaveCache& cache, const tl::ViewSnapshot& view) {
     const tl::Loop& loop = *view.loop;
     const int n = view.settings.barCount;
     if (cache.barCount == n && cache.loopGeneration == loop.generation) return true;
-    const double pitch = 872.0 / n;
-    for (int j = 0; j < n; ++j)
-        buildWaveDrawing(loop.frames, j, n, 41 + j * pitch, 256, pitch - 14, 37.5, WaveKind::bar,
+    for (int j = 0; j < n; ++j) {
+        const BarGeometry bar = barGeometry(n, j);
+        buildWaveDrawing(loop.frames, j, n, bar.x + 5, 256, bar.width - 10, 37.5, WaveKind::bar,
                          cache.drawings[static_cast<std::size_t>(WaveCache::firstBarEntry + j)]);
+    }
     cache.barCount = n;
     cache.loopGeneration = loop.generation;
     return true;

@@ -93,6 +93,24 @@ TEST(HitTest, FindsTheControlUnderThePoint) {
             << "(" << c.x << ", " << c.y << ") with " << c.bars << " bars, sink " << c.sink;
 }
 
+// The bar lane written out as its rule: p = 872 / n, g = trunc((x - 36) / p), a bar while
+// g < n and x < (g + 1) p + 32, the header above y 218.
+TEST(HitTest, TheBarLaneFollowsItsRuleAtEveryPixel) {
+    for (const int n : {1, 2, 4, 8, 16}) {
+        const double p = 872.0 / n;
+        for (int y = 180; y < 315; ++y)
+            for (int x = 30; x < 915; ++x) {
+                ControlId expected = control::none;
+                if (x >= 36 && x <= 907 && y >= 184 && y < 310) {
+                    const int g = static_cast<int>((x - 36) / p);
+                    if (g < n && x < (g + 1) * p + 32) expected = (y < 218 ? 100 : 80) + g;
+                }
+                ASSERT_EQ(hitTest(x, y, n, true), expected)
+                    << "(" << x << ", " << y << ") with " << n << " bars";
+            }
+    }
+}
+
 TEST(ControlValues, DialDragsSpanTheRangeIn135Pixels) {
     EXPECT_FLOAT_EQ(dialDragValue(0.0f, 0, -135, false), 1.0f);
     EXPECT_NEAR(dialDragValue(0.0f, 0, -135, true), 135.0 / 780.0, 1e-6);
@@ -126,7 +144,7 @@ class TextEntry : public ::testing::Test, public testing_locale::InLocale {
     void SetUp() override { ASSERT_TRUE(localeSet()); }
 };
 
-TEST_P(TextEntry, AcceptsOnlyWholeNumbersInRange) {
+TEST_P(TextEntry, AcceptsPlainDecimalNumbersInRange) {
     const EntryCase cases[] = {
         {control::tempo, "120,5", true, 120.5},
         {control::tempo, "120.5", true, 120.5},
@@ -134,32 +152,52 @@ TEST_P(TextEntry, AcceptsOnlyWholeNumbersInRange) {
         {control::tempo, "300", true, 300.0},
         {control::tempo, "39.99", false, 0},
         {control::tempo, "300.01", false, 0},
-        {control::tempo, "120 ", false, 0},
+        {control::tempo, " 99.999", true, 99.999},
+        {control::tempo, "120 ", true, 120.0},
+        {control::tempo, "  120,5\t", true, 120.5},
+        {control::tempo, "\t+120 ", true, 120.0},
+        {control::tempo, "120.", true, 120.0},
+        {control::tempo, "0120", true, 120.0},
+        {control::tempo, "+120", true, 120.0},
         {control::tempo, "120bpm", false, 0},
+        {control::tempo, "1 20", false, 0},
+        {control::tempo, "+ 120", false, 0},
+        {control::tempo, "120\n", false, 0},
         {control::tempo, "", false, 0},
         {control::tempo, " ", false, 0},
+        {control::tempo, "+", false, 0},
+        {control::tempo, ".", false, 0},
+        {control::tempo, ",", false, 0},
         {control::tempo, "1,2,0", false, 0},
+        {control::tempo, "120,5.0", false, 0},
         {control::tempo, "inf", false, 0},
         {control::tempo, "nan", false, 0},
-        {control::tempo, " 99.999", true, 99.999},
-        {control::tempo, "+120", true, 120.0},
-        {control::tempo, "1.2e2", true, 120.0},
-        {control::tempo, "0x78", true, 120.0},
+        {control::tempo, "1.2e2", false, 0},
+        {control::tempo, "1E2", false, 0},
+        {control::tempo, ".5e2", false, 0},
+        {control::tempo, "0x78", false, 0},
+        {control::tempo, "0x1.9p+6", false, 0},
         {control::tempo, "-120", false, 0},
         {control::tempo, "--120", false, 0},
+        {control::tempo, "+-120", false, 0},
         {control::seed, "12.5", false, 0},
         {control::seed, "0", false, 0},
         {control::seed, "1000000", false, 0},
         {control::seed, "42", true, 42.0},
+        {control::seed, " 42 ", true, 42.0},
         {control::seed, "1", true, 1.0},
         {control::seed, "999999", true, 999999.0},
         {control::seed, "42,0", true, 42.0},
+        {control::seed, "42.", true, 42.0},
         {control::seed, "-5", false, 0},
+        {control::seed, "0x2A", false, 0},
+        {control::seed, "4.2e1", false, 0},
+        {control::seed, "42?", false, 0},  // a character beyond ASCII, as the entry box hands it on
     };
     for (const EntryCase& c : cases) {
         const std::optional<double> value = parseEntry(c.id, c.text);
-        ASSERT_EQ(value.has_value(), c.valid) << "\"" << c.text << "\"";
-        if (c.valid) {
+        EXPECT_EQ(value.has_value(), c.valid) << "\"" << c.text << "\"";
+        if (c.valid && value) {
             EXPECT_DOUBLE_EQ(*value, c.value) << "\"" << c.text << "\"";
         }
     }
@@ -193,6 +231,18 @@ TEST(StatusLine, ShowsForThreeAndAHalfSecondsFromTheLastMessage) {
     EXPECT_TRUE(line.expire(5301));
     EXPECT_EQ(line.text(), "");
     EXPECT_FALSE(line.expire(9000));
+}
+
+TEST(StatusLine, WithdrawsOnlyTheMessageShown) {
+    StatusLine line;
+    EXPECT_FALSE(line.withdraw(""));
+    line.set("Choose 40 to 300 BPM.", 1000);
+    EXPECT_FALSE(line.withdraw("Use a seed from 1 to 999999."));
+    EXPECT_FALSE(line.withdraw("Choose 40 to 300"));
+    EXPECT_EQ(line.text(), "Choose 40 to 300 BPM.");
+    EXPECT_TRUE(line.withdraw("Choose 40 to 300 BPM."));
+    EXPECT_EQ(line.text(), "");
+    EXPECT_FALSE(line.expire(9000)) << "nothing is left to expire";
 }
 
 // Waits for the worker to finish the render that is due.
@@ -244,6 +294,7 @@ class FakeWindow : public ControlHost {
     bool requestLeaveNotice() override { return true; }
     bool shiftHeld() override { return shift; }
     void setStatus(std::string text) override { statuses.push_back(std::move(text)); }
+    void withdrawStatus(std::string_view text) override { withdrawn.emplace_back(text); }
     void openEntry(ControlId id, const tl::ViewSnapshot&) override { opened.push_back(id); }
     void closeEntry(bool) override {}
     void browseForSample() override { ++browses; }
@@ -258,6 +309,7 @@ class FakeWindow : public ControlHost {
     int saves = 0;
     int dragExports = 0;
     std::vector<std::string> statuses;
+    std::vector<std::string> withdrawn;
     std::vector<ControlId> opened;
 };
 
@@ -291,10 +343,27 @@ TEST_F(ControlsTest, SliderDragSendsTheGestureThenSetDirty) {
 
 TEST_F(ControlsTest, ClosingDuringASliderDragEndsTheGesture) {
     controls.press(700, 570, false);
-    controls.endSliderGesture();
-    controls.endSliderGesture();
+    controls.endGesture();
+    controls.endGesture();
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 101", "perform 101", "end 101"}));
     EXPECT_EQ(controls.capture(), control::none);
+    EXPECT_FALSE(window.captured);
+}
+
+TEST_F(ControlsTest, ClosingDuringADialDragNotifiesOnce) {
+    controls.press(100, 400, false);
+    controls.endGesture();
+    EXPECT_TRUE(sink.calls.empty()) << "a drag that changed nothing";
+    controls.press(100, 400, false);
+    controls.mouseMove(100, 390);
+    controls.mouseMove(100, 380);
+    controls.endGesture();
+    controls.endGesture();
+    controls.release();
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_EQ(controls.capture(), control::none);
+    EXPECT_FALSE(window.captured);
 }
 
 TEST_F(ControlsTest, ADialDragIsOneUndoStep) {
@@ -318,6 +387,38 @@ TEST_F(ControlsTest, ADialPressWithoutMovementChangesNothing) {
     EXPECT_EQ(historySize(), 0u);
     EXPECT_TRUE(sink.calls.empty());
     EXPECT_EQ(window.invalidations, 0);
+}
+
+// Windows sends WM_MOUSEMOVE without motion, for example when a window appears under a still
+// pointer; a dial at its end does not move further either.
+TEST_F(ControlsTest, ADialMoveWithoutAChangeOfValueIsNoStep) {
+    const struct {
+        const char* name;
+        float start;
+        int dy;
+    } cases[] = {
+        {"no motion", 0.56f, 0}, {"a dial at 1 dragged up", 1.0f, -20}, {"at 0 dragged down", 0.0f, 30}};
+    for (const auto& c : cases) {
+        tl::setDialValue(engine, 0, c.start, false);
+        const std::uint64_t generation = engine.requestedGeneration.load();
+        const int invalidations = window.invalidations;
+        controls.press(100, 400, false);
+        controls.mouseMove(100, 400 + c.dy);
+        controls.mouseMove(100, 400 + c.dy);
+        controls.release();
+        EXPECT_EQ(historySize(), 0u) << c.name;
+        EXPECT_EQ(engine.requestedGeneration.load(), generation) << c.name << ": no render";
+        EXPECT_EQ(window.invalidations, invalidations) << c.name;
+        EXPECT_TRUE(sink.calls.empty()) << c.name;
+        EXPECT_FLOAT_EQ(settings().dials[0], c.start) << c.name;
+    }
+    controls.press(100, 400, false);
+    controls.mouseMove(100, 400);
+    controls.mouseMove(100, 399);  // the value changes only now
+    controls.mouseMove(100, 399);
+    controls.release();
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
 }
 
 TEST_F(ControlsTest, ADoubleClickReturnsTheDialToItsDefault) {
@@ -368,6 +469,16 @@ TEST_F(ControlsTest, VortelAndUndo) {
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
 }
 
+TEST_F(ControlsTest, UndoWithNothingToUndoTellsNobody) {
+    controls.press(30, 560, false);
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(window.invalidations, 0);
+    controls.press(800, 620, false);
+    controls.press(30, 560, false);
+    controls.press(30, 560, false);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"})) << "VORTEL and its undo";
+}
+
 TEST_F(ControlsTest, TypedValues) {
     controls.press(430, 20, false);
     EXPECT_EQ(window.opened, std::vector<ControlId>{control::tempo});
@@ -383,6 +494,10 @@ TEST_F(ControlsTest, TypedValues) {
     EXPECT_EQ(window.statuses.back(), "Use a seed from 1 to 999999.");
     EXPECT_EQ(settings().seed, 42u);
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
+    const std::vector<std::string> refusals = {"Choose 40 to 300 BPM.", "Use a seed from 1 to 999999."};
+    EXPECT_EQ(window.withdrawn,
+              (std::vector<std::string>{refusals[0], refusals[1], refusals[0], refusals[1]}))
+        << "each good entry withdraws a refusal still showing, and nothing else";
 }
 
 TEST_F(ControlsTest, TheExportButtonDragsOnlyAfterFivePixels) {
@@ -397,6 +512,16 @@ TEST_F(ControlsTest, TheExportButtonDragsOnlyAfterFivePixels) {
     EXPECT_EQ(window.dragExports, 1);
     EXPECT_FALSE(window.captured);
     EXPECT_EQ(controls.capture(), control::none);
+}
+
+TEST_F(ControlsTest, LosingTheCaptureOnTheExportButtonExplainsNothing) {
+    controls.press(620, 620, false);
+    controls.captureLost();
+    EXPECT_TRUE(window.statuses.empty());
+    EXPECT_FALSE(window.captured);
+    EXPECT_EQ(controls.capture(), control::none);
+    controls.mouseMove(630, 630);
+    EXPECT_EQ(window.dragExports, 0) << "the drag has ended";
 }
 
 TEST_F(ControlsTest, HoverFollowsThePointer) {

@@ -262,6 +262,23 @@ TEST_F(DropTargetTest, InterfacesAndRegistration) {
     EXPECT_EQ(other.window, nullptr);
 }
 
+TEST_F(DropTargetTest, RefusesEveryDragDuringTheWindowsOwnDrag) {
+    TestData data(CF_HDROP, hdrop({L"C:\\s\\a.wav"}));
+    {
+        const morvwin::drop::OwnDrag ownDrag(support);
+        EXPECT_EQ(enter(&data), DWORD{DROPEFFECT_NONE});
+        EXPECT_EQ(over(), DWORD{DROPEFFECT_NONE});
+        EXPECT_EQ(drop(&data), DWORD{DROPEFFECT_NONE});
+        EXPECT_TRUE(receiver.highlights.empty()) << "no Release to load sample look";
+        EXPECT_TRUE(receiver.files.empty());
+    }
+    EXPECT_EQ(delivered(&data), L"C:\\s\\a.wav") << "after the own drag, drops are taken again";
+
+    morvwin::drop::OwnDrag outliving(support);
+    morvwin::drop::detachDropTarget(support);
+    EXPECT_EQ(support.target, nullptr) << "the scope outlives the target's registration harmlessly";
+}
+
 TEST_F(DropTargetTest, DropAfterTheEditorClosed) {
     TestData data(CF_HDROP, hdrop({L"C:\\s\\a.wav"}));
     EXPECT_EQ(enter(&data), DWORD{DROPEFFECT_COPY});

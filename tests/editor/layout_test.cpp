@@ -5,6 +5,11 @@
 namespace morvwin {
 namespace {
 
+// The rectangle (0, 0, 0, 0) of ids without a control.
+bool isEmptyRect(const Rect& r) {
+    return r.x == 0 && r.y == 0 && r.w == 0 && r.h == 0;
+}
+
 TEST(BarGeometry, PitchIs872DividedByTheBarCount) {
     struct Case {
         int bars, index;
@@ -28,15 +33,15 @@ TEST(ControlRect, TopBarDependsOnTheSink) {
     EXPECT_EQ(withSink.w, 112);
     EXPECT_EQ(without.x, 594);
     EXPECT_EQ(without.w, 177);
-    EXPECT_TRUE(controlRect(control::sync, false).empty());
-    EXPECT_TRUE(controlRect(control::mode, false).empty());
+    EXPECT_TRUE(isEmptyRect(controlRect(control::sync, false)));
+    EXPECT_TRUE(isEmptyRect(controlRect(control::mode, false)));
     EXPECT_EQ(controlRect(23, true).x, 800);
     EXPECT_EQ(controlRect(34, true).x, 860);
     EXPECT_EQ(controlRect(51, true).x, 24 + 149 * 5);
     EXPECT_EQ(controlRect(51, true).y, 442);
     EXPECT_EQ(controlRect(71, true).x, 24 + 149 * 5 + 113);
-    EXPECT_TRUE(controlRect(85, true).empty());
-    EXPECT_TRUE(controlRect(control::none, true).empty());
+    EXPECT_TRUE(isEmptyRect(controlRect(85, true)));
+    EXPECT_TRUE(isEmptyRect(controlRect(control::none, true)));
 }
 
 }  // namespace

@@ -241,6 +241,57 @@ TEST_F(PaneFilesTest, DragButtonExportsOntoATarget) {
     morvwin::drop::detachDropTarget(support);
 }
 
+// The drag button dragged and released over the editor itself, with OLE's own drag loop: the
+// editor refuses its own export, which stays in the exports folder, and takes it when it is
+// dropped later.
+TEST_F(PaneFilesTest, TheEditorRefusesItsOwnDragExport) {
+    wintest::click(window, 800, 620);  // two VORTEL steps to lose
+    wintest::click(window, 800, 620);
+    ASSERT_TRUE(wintest::waitForRender(engine));
+    const auto historySize = [this] {
+        const std::lock_guard<std::mutex> guard(engine.lock);
+        return engine.history.size();
+    };
+    ASSERT_EQ(historySize(), 2u);
+    const std::string source = sourceName();
+    const std::vector<std::uint8_t> expected = expectedExport();
+    sink.calls.clear();
+    // The bottom right corner of the screen, above the windows that other test programs open.
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_TRUE(SetWindowPos(parent, HWND_TOPMOST, screenWidth - 940, screenHeight - 672, 0, 0,
+                             SWP_NOSIZE | SWP_NOACTIVATE));
+    POINT onEditor{930, 662};
+    ClientToScreen(window, &onEditor);
+    ASSERT_EQ(WindowFromPoint(onEditor), window);
+    ASSERT_TRUE(SetCursorPos(onEditor.x, onEditor.y));
+
+    const int x = 650, y = 630;  // the drag button
+    wintest::send(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    wintest::send(window, WM_MOUSEMOVE, x + 5, y, MK_LBUTTON);
+    wintest::send(window, WM_LBUTTONUP, x + 5, y);
+    wintest::pump();
+    EXPECT_EQ(pane->statusText(), "WAV saved in Music. You can also use Save WAV.") << "a refused drop";
+    EXPECT_EQ(sourceName(), source);
+    EXPECT_EQ(historySize(), 2u);
+    EXPECT_TRUE(sink.calls.empty());
+    const std::vector<fs::path> exported = filesIn(exports);
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(fileBytes(exported.front()), expected);
+
+    IDropTarget* target = fixtures::registeredTarget(window);
+    ASSERT_NE(target, nullptr);
+    TestData earlierExport(CF_HDROP, fixtures::dropFilesBytes({exported.front().wstring()}));
+    DWORD effect = allEffects;
+    EXPECT_EQ(target->DragEnter(&earlierExport, MK_LBUTTON, point, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
+    effect = allEffects;
+    EXPECT_EQ(target->Drop(&earlierExport, 0, point, &effect), S_OK);
+    target->Release();
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY}) << "a file exported earlier is taken";
+    EXPECT_EQ(pane->statusText(), "Sample loaded. Click Preview to listen.");
+    EXPECT_EQ(sourceName(), exported.front().filename().string());
+}
+
 // A thread already in the multi-threaded apartment cannot start OLE: the editor works without
 // its drop target.
 TEST(PaneWithoutOle, ExplainsAndOffersSaveWav) {

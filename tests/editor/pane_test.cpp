@@ -41,11 +41,23 @@ class HookedSink : public RecordingSink {
     std::function<void()> onDirty;
 };
 
+int timersAsked = 0;
+UINT_PTR WINAPI refusedTimer(HWND, UINT_PTR, UINT, TIMERPROC) {
+    ++timersAsked;
+    return 0;
+}
+
+BOOL WINAPI refusedSubclass(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) {
+    return FALSE;
+}
+
 class PaneTest : public ::testing::Test {
   protected:
     void SetUp() override {
         paneTickCount = testClock;
         chooseSampleFile = testChooser;
+        timersAsked = 0;
+        if (!withTimer) paneSetTimer = refusedTimer;
         parent = wintest::makeParent();
         ASSERT_NE(parent, nullptr);
         ASSERT_TRUE(wintest::waitForRender(engine));
@@ -59,6 +71,8 @@ class PaneTest : public ::testing::Test {
         wintest::pump();
         chooser = nullptr;
         chooseSampleFile = askForSampleFile;
+        paneSetTimer = SetTimer;
+        subclassEntryBox = SetWindowSubclass;
     }
     tl::Settings settings() { return tl::viewSnapshot(engine).settings; }
     std::size_t historySize() {
@@ -76,6 +90,7 @@ class PaneTest : public ::testing::Test {
     }
 
     bool withSink = true;
+    bool withTimer = true;
     tl::Engine engine;
     HookedSink sink;
     HWND parent = nullptr;
@@ -151,6 +166,40 @@ TEST_F(PaneTest, DialDragIsOneStepAndAStillPressIsNone) {
     EXPECT_NEAR(settings().dials[0], std::min(1.0, start + 20.0 / 135.0), 1e-6);
     EXPECT_EQ(historySize(), 1u);
     EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+}
+
+TEST_F(PaneTest, AMoveMessageWithoutMotionIsNoStep) {
+    const std::uint64_t generation = engine.requestedGeneration.load();
+    wintest::send(window, WM_LBUTTONDOWN, 100, 400, MK_LBUTTON);
+    wintest::send(window, WM_MOUSEMOVE, 100, 400, MK_LBUTTON);
+    wintest::send(window, WM_LBUTTONUP, 100, 400);
+    EXPECT_EQ(historySize(), 0u);
+    EXPECT_EQ(engine.requestedGeneration.load(), generation) << "no render";
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(PaneTest, UndoWithNothingToUndoSendsNothing) {
+    wintest::click(window, 30, 570);
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(PaneTest, ClosingDuringADialDragNotifiesOnce) {
+    sink.onDirty = [this] { EXPECT_TRUE(IsWindow(window)) << "before the editor is gone"; };
+    wintest::send(window, WM_LBUTTONDOWN, 100, 400, MK_LBUTTON);
+    wintest::send(window, WM_MOUSEMOVE, 100, 390, MK_LBUTTON);
+    closePane();
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+    EXPECT_EQ(historySize(), 1u);
+}
+
+TEST_F(PaneTest, LosingTheCaptureOnTheDragButtonShowsNoHint) {
+    wintest::send(window, WM_LBUTTONDOWN, 650, 630, MK_LBUTTON);
+    ASSERT_EQ(GetCapture(), window);
+    SetCapture(parent);
+    EXPECT_EQ(pane->statusText(), "");
+    ReleaseCapture();
+    wintest::send(window, WM_LBUTTONUP, 650, 630);
+    EXPECT_EQ(pane->statusText(), "") << "the release after the capture loss ends nothing more";
 }
 
 TEST_F(PaneTest, SliderDragIsOneGesture) {
@@ -232,6 +281,33 @@ TEST_F(PaneTest, TempoEntryCommitsOnEnterAndFocusLossAndCancelsOnEscape) {
     EXPECT_EQ(pane->statusText(), "Choose 40 to 300 BPM.");
     EXPECT_DOUBLE_EQ(settings().tempo, 100.0);
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"dirty", "dirty"}));
+}
+
+TEST_F(PaneTest, AGoodEntryClearsAStaleErrorAtOnce) {
+    const auto type = [this](int x, int y, const wchar_t* text) {
+        wintest::click(window, x, y);
+        HWND edit = GetDlgItem(window, 0x37);
+        ASSERT_NE(edit, nullptr);
+        SetWindowTextW(edit, text);
+        SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    };
+    type(430, 30, L"0x1.9p+6");
+    EXPECT_EQ(pane->statusText(), "Choose 40 to 300 BPM.");
+    settle();
+    type(430, 30, L" 120,5 ");
+    EXPECT_DOUBLE_EQ(settings().tempo, 120.5);
+    EXPECT_EQ(pane->statusText(), "") << "the refusal goes with the good entry, not 3.3 s later";
+    EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+
+    type(300, 160, L"0x2A");
+    EXPECT_EQ(pane->statusText(), "Use a seed from 1 to 999999.");
+    EXPECT_EQ(settings().seed, 271828u);
+    type(430, 30, L"121");
+    EXPECT_EQ(pane->statusText(), "") << "a good tempo clears a seed's refusal too";
+    pane->setStatus("Sample loaded. Click Preview to listen.");
+    type(300, 160, L"42");
+    EXPECT_EQ(settings().seed, 42u);
+    EXPECT_EQ(pane->statusText(), "Sample loaded. Click Preview to listen.") << "other messages stay";
 }
 
 TEST_F(PaneTest, SeedEntryIsClosedByTheNextPress) {
@@ -358,6 +434,56 @@ TEST_F(PaneTest, StatusExpiresAfter3300Milliseconds) {
     SendMessageW(window, WM_TIMER, refreshTimerId, 0);
     EXPECT_EQ(pane->statusText(), "");
     EXPECT_TRUE(wintest::sameRect(wintest::updateBox(window), RECT{0, 0, 940, 672}));
+}
+
+TEST_F(PaneTest, WithoutItsSubclassTheEntryBoxIsNotOpened) {
+    subclassEntryBox = refusedSubclass;
+    wintest::click(window, 430, 30);
+    EXPECT_EQ(GetDlgItem(window, 0x37), nullptr);
+    EXPECT_EQ(pane->entryHandle(), nullptr);
+    EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr) << "no half-working box is left behind";
+    wintest::click(window, 300, 160);
+    EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr);
+    EXPECT_EQ(settings().seed, 271828u);
+    EXPECT_TRUE(sink.calls.empty());
+
+    subclassEntryBox = SetWindowSubclass;
+    wintest::click(window, 300, 160);
+    HWND edit = GetDlgItem(window, 0x37);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"42");
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(settings().seed, 42u);
+}
+
+class PaneWithoutTimerTest : public PaneTest {
+  protected:
+    PaneWithoutTimerTest() { withTimer = false; }
+};
+
+// Paints the whole window now, as Windows would when it is uncovered.
+void paintNow(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+TEST_F(PaneWithoutTimerTest, EveryPaintRefreshesAndTheStatusStillExpires) {
+    EXPECT_EQ(timersAsked, 1);
+    pane->setStatus("first");
+    paintNow(window);
+    testNow += 3300;
+    paintNow(window);
+    EXPECT_EQ(pane->statusText(), "first");
+    testNow += 1;
+    paintNow(window);
+    EXPECT_EQ(pane->statusText(), "") << "the paint found the message expired";
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "the paint leaves nothing to repaint";
+
+    pane->setStatus("second");
+    testNow += 3301;
+    wintest::send(window, WM_MOUSEMOVE, 800, 620);  // a new hover repaints
+    EXPECT_EQ(pane->statusText(), "second") << "expiry waits for the paint";
+    UpdateWindow(window);
+    EXPECT_EQ(pane->statusText(), "");
 }
 
 TEST_F(PaneTest, CursorsFollowTheHover) {
