@@ -27,6 +27,11 @@ std::vector<std::wstring> splitLines(const std::wstring& text);
 // The last BCM_SETSHIELD value the main button received (-1 before any).
 extern std::atomic<int> lastShield;
 
+// When set, called on the dialog's thread with each new text of the status line, before the
+// dialog goes on; set it before the dialog opens.
+using StatusWatch = void (*)(const wchar_t* text);
+extern std::atomic<StatusWatch> statusWatch;
+
 class DialogRun {
   public:
     DialogRun();

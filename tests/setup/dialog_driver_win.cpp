@@ -11,10 +11,14 @@
 namespace dialogtest {
 namespace {
 
-LRESULT CALLBACK watchShield(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK watchControls(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && sent->message == BCM_SETSHIELD && GetDlgCtrlID(sent->hwnd) == IDOK)
         lastShield = sent->lParam != 0 ? 1 : 0;
+    const StatusWatch watch = statusWatch.load();
+    if (code == HC_ACTION && sent->message == WM_SETTEXT && watch != nullptr &&
+        GetDlgCtrlID(sent->hwnd) == repair::statusId)
+        watch(reinterpret_cast<const wchar_t*>(sent->lParam));
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -40,6 +44,7 @@ bool waitUntil(DWORD timeoutMs, Condition condition) {
 }  // namespace
 
 std::atomic<int> lastShield{-1};
+std::atomic<StatusWatch> statusWatch{nullptr};
 
 std::vector<std::wstring> entries(const std::wstring& folder) {
     std::vector<std::wstring> names;
@@ -99,7 +104,7 @@ std::vector<std::wstring> splitLines(const std::wstring& text) {
 DialogRun::DialogRun() {
     thread_ = std::thread([this] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchShield, nullptr, GetCurrentThreadId());
+        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchControls, nullptr, GetCurrentThreadId());
         threadId_ = GetCurrentThreadId();
         created = repair::runSetupDialog(record);
         UnhookWindowsHookEx(hook);

@@ -119,6 +119,7 @@ class SetupDialogTest : public ::testing::Test {
     void TearDown() override {
         repair::shellExecute = ShellExecuteExW;
         repair::knownFolderQuery = SHGetKnownFolderPath;
+        dialogtest::statusWatch = nullptr;
         repair::testTimeLimitMs = 30000;
         SetEnvironmentVariableW(L"MORV_TEST_PROBE", nullptr);
         SetEnvironmentVariableW(L"MORV_TEST_INSTALL_DELAY_MS", nullptr);
@@ -633,7 +634,11 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
 }
 
 TEST_F(SetupDialogTest, SlowInstallChildHasNoTimeLimit) {
+    // The install child outlasts a short limit; the test child that follows gets the usual one.
     repair::testTimeLimitMs = 300;
+    dialogtest::statusWatch = [](const wchar_t* text) {
+        if (std::wstring(text) == L"Testing the installed VST3") repair::testTimeLimitMs = 30000;
+    };
     SetEnvironmentVariableW(L"MORV_TEST_INSTALL_DELAY_MS", L"1200");
     DialogRun dialog;
     dialog.click(repair::standaloneBoxId);
