@@ -67,16 +67,12 @@ void leaveBusy(SetupDialog& dialog) {
 }
 
 void applyScan(SetupDialog& dialog) {
+    // The fresh log comes first, so that a shared location that cannot be checked at all (10 to 13)
+    // still puts its result line under this task's header.
+    dialog.log.clear();
+    appendLog(dialog, scanHeaderLine);
     SetDlgItemTextW(dialog.window, sharedPathId, sharedLocation().root.c_str());
-    ScanReport report;
-    try {
-        report = scanStatus();
-    } catch (...) {
-        // A shared copy that cannot be checked still starts a fresh log for its result line.
-        dialog.log.clear();
-        appendLog(dialog, scanHeaderLine);
-        throw;
-    }
+    const ScanReport report = scanStatus();
     SetDlgItemTextW(dialog.window, sharedPathId, report.sharedRoot.c_str());
     dialog.log.clear();
     for (const std::wstring& line : report.lines) appendLog(dialog, line);

@@ -106,6 +106,29 @@ void clearClipboard() {
     }
 }
 
+// Known folders as the shell reports them, except `id`: with kind 10 the shell cannot resolve it,
+// with kind 12 it resolves to a name that Windows refuses to look up (error 123, not "not found").
+// The break starts once `armedBy` exists, or at once when that is empty.
+struct BrokenFolder {
+    const GUID* id = nullptr;
+    std::int32_t kind = 0;
+    std::wstring armedBy;
+};
+BrokenFolder broken;
+
+HRESULT brokenKnownFolder(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {
+    const bool armed =
+        broken.armedBy.empty() || GetFileAttributesW(broken.armedBy.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (broken.id == nullptr || !IsEqualGUID(id, *broken.id) || !armed)
+        return SHGetKnownFolderPath(id, flags, token, path);
+    *path = nullptr;
+    if (broken.kind == repair::FolderUnresolved) return E_FAIL;
+    static constexpr wchar_t refused[] = L"C:\\Wild*card";
+    *path = static_cast<PWSTR>(CoTaskMemAlloc(sizeof refused));
+    std::memcpy(*path, refused, sizeof refused);
+    return S_OK;
+}
+
 class SetupDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -119,6 +142,7 @@ class SetupDialogTest : public ::testing::Test {
     void TearDown() override {
         repair::shellExecute = ShellExecuteExW;
         repair::knownFolderQuery = SHGetKnownFolderPath;
+        broken = {};
         dialogtest::statusWatch = nullptr;
         repair::testTimeLimitMs = 30000;
         SetEnvironmentVariableW(L"MORV_TEST_PROBE", nullptr);
@@ -705,6 +729,42 @@ TEST_F(SetupDialogTest, SharedModuleHeldByAHostGivesResult13WithItsPath) {
                                         resultOf(repair::FileUnreadable), shared.binary}));
     EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
     EXPECT_EQ(dialog.text(repair::sharedPathId), shared.root);
+}
+
+TEST_F(SetupDialogTest, SharedLocationThatCannotBeCheckedStartsAFreshLog) {
+    const struct {
+        std::int32_t kind;
+        std::wstring path;  // the result's path line, if any
+    } cases[] = {
+        {repair::FolderUnresolved, {}},
+        {repair::PathUnreadable, L"C:\\Wild*card\\VST3"},
+        {repair::FileUnreadable, shared.binary},
+    };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.kind);
+        dialogtest::resetPrefix();
+        buildVerifiedShared();
+        DialogRun dialog;
+        dialog.click(repair::checkButtonId);
+        ASSERT_TRUE(dialog.waitIdle());
+        ASSERT_EQ(dialog.logLines().back(), hostHintLine);  // the previous task's log
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (check.kind == repair::FileUnreadable) {
+            held = CreateFileW(shared.binary.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        } else {
+            broken = {&FOLDERID_ProgramFilesCommon, check.kind, {}};
+            repair::knownFolderQuery = brokenKnownFolder;
+        }
+        dialog.click(repair::checkButtonId);
+        ASSERT_TRUE(dialog.waitIdle());
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        repair::knownFolderQuery = SHGetKnownFolderPath;
+        Lines expected{repair::scanHeaderLine, resultOf(check.kind)};
+        if (!check.path.empty()) expected.push_back(check.path);
+        EXPECT_EQ(dialog.logLines(), expected);
+        EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
+    }
 }
 
 HRESULT noLocalAppData(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {
