@@ -326,7 +326,14 @@ void setBusy(SetupDialog& dialog, bool busy) {
         return;
     }
     leaveBusy(dialog);
-    updateControls(dialog);
+    // Only a task that passed leaves the busy state here: a standalone location that cannot be
+    // checked again adds its own result line and keeps its box off, but the pass stands.
+    try {
+        updateControls(dialog);
+    } catch (const Failure& failure) {
+        applyControls(dialog, false);
+        appendLog(dialog, resultLine(failure.kind, systemText));
+    }
 }
 
 void updateControls(SetupDialog& dialog) {

@@ -617,6 +617,54 @@ TEST_F(SetupDialogTest, UserCopyThatCannotBeMovedRemainsAndIsReported) {
     EXPECT_EQ(indexOf(lines, permissionLine), -1);  // verified already: no elevated child
 }
 
+TEST_F(SetupDialogTest, PassedTaskStaysPassedWhenTheStandaloneRecheckFails) {
+    enum class Task { CheckOnly, InstallAndTest, InstallAppAlone };
+    const struct {
+        const char* name;
+        Task task;
+        std::int32_t kind;
+    } cases[] = {
+        {"check only, folder unresolved", Task::CheckOnly, repair::FolderUnresolved},
+        {"check only, path unreadable", Task::CheckOnly, repair::PathUnreadable},
+        {"install and test, path unreadable", Task::InstallAndTest, repair::PathUnreadable},
+        {"install app alone, folder unresolved", Task::InstallAppAlone, repair::FolderUnresolved},
+    };
+    const Lines installedLines{L"Installed standalone app   " + standalone.exe,
+                               L"Open MORV TESK 1.0 from Start."};
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        dialogtest::resetPrefix();
+        buildVerifiedShared();
+        DialogRun dialog;
+        // The place of an install for all users becomes uncheckable once the task has done its
+        // own checks: at once for Check only, after the program is written for the installs.
+        broken = {&FOLDERID_ProgramFiles, check.kind, check.task == Task::CheckOnly ? L"" : standalone.exe};
+        repair::knownFolderQuery = brokenKnownFolder;
+        if (check.task == Task::InstallAppAlone) dialog.click(repair::sharedBoxId);
+        dialog.click(check.task == Task::CheckOnly ? repair::checkButtonId : repair::mainButtonId);
+        ASSERT_TRUE(dialog.waitIdle());
+        repair::knownFolderQuery = SHGetKnownFolderPath;
+
+        Lines expected;
+        if (check.task != Task::InstallAppAlone)
+            expected = scanLines(L"binary and scan metadata verified", L"absent");
+        if (check.task != Task::CheckOnly)
+            expected.insert(expected.end(), installedLines.begin(), installedLines.end());
+        if (check.task != Task::InstallAppAlone) {
+            expected.push_back(testingLine);
+            expected.push_back(passLine);
+        }
+        expected.push_back(resultOf(check.kind));
+        if (check.task != Task::InstallAppAlone) expected.push_back(hostHintLine);
+        EXPECT_EQ(dialog.logLines(), expected);
+        EXPECT_EQ(dialog.text(repair::statusId),
+                  check.task == Task::InstallAppAlone ? L"Standalone installation complete" : passedStatus);
+        EXPECT_FALSE(dialog.isChecked(repair::standaloneBoxId));
+        EXPECT_FALSE(dialog.enabled(repair::standaloneBoxId));
+        EXPECT_TRUE(dialog.enabled(repair::closeButtonId));
+    }
+}
+
 TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile) {
     buildVerifiedShared();
     EXPECT_EQ(repair::testTimeLimitMs, 30000u);
