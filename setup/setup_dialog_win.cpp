@@ -52,6 +52,16 @@ void applyControls(SetupDialog& dialog, bool standaloneFree) {
     EnableWindow(button, shared || checked(dialog, standaloneBoxId));
 }
 
+// Moves the focus as the dialog manager does, so that the default button follows it.
+void focusOn(SetupDialog& dialog, int id) {
+    SendMessageW(dialog.window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control(dialog, id)), TRUE);
+}
+
+// Idle again: Enter and Escape start from the main button, when it can take the focus.
+void returnFocus(SetupDialog& dialog) {
+    if (IsWindowEnabled(control(dialog, mainButtonId))) focusOn(dialog, mainButtonId);
+}
+
 void enableTaskControls(SetupDialog& dialog, bool enable) {
     for (int id :
          {int{sharedBoxId}, int{standaloneBoxId}, int{mainButtonId}, int{checkButtonId}, int{closeButtonId}})
@@ -322,6 +332,9 @@ void appendLog(SetupDialog& dialog, const std::wstring& line) {
 
 void setBusy(SetupDialog& dialog, bool busy) {
     if (busy) {
+        // A disabled window loses the focus to none at all, which would leave the dialog deaf to
+        // its keys: the log, which stays usable, takes it first.
+        focusOn(dialog, logId);
         enableTaskControls(dialog, false);
         return;
     }
@@ -334,6 +347,7 @@ void setBusy(SetupDialog& dialog, bool busy) {
         applyControls(dialog, false);
         appendLog(dialog, resultLine(failure.kind, systemText));
     }
+    returnFocus(dialog);
 }
 
 void updateControls(SetupDialog& dialog) {
@@ -401,6 +415,7 @@ void showFailure(SetupDialog& dialog, std::int32_t kind) {
     } catch (...) {
         applyControls(dialog, false);
     }
+    returnFocus(dialog);
     setStatus(dialog, L"Check needed");
     appendLog(dialog, resultLine(kind, systemText));
 }

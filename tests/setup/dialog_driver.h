@@ -51,13 +51,19 @@ class DialogRun {
     // True when the dialog thread ended within the time; `result` is what the dialog returned.
     bool waitEnded(DWORD timeoutMs = 5000);
     HWND control(int id) const { return GetDlgItem(window, id); }
+    // The dialog thread's focus window, read while the dialog is its active window.
     HWND focus() const;
+    // Types `key` as the system delivers it, through the dialog's own message loop, and returns
+    // once the dialog has taken the key in.
+    void press(WORD key) const;
 
     HWND window = nullptr;
     repair::SetupDialog record{};
     bool created = false;
 
   private:
+    GUITHREADINFO frontInfo() const;
+
     std::thread thread_;
     std::atomic<DWORD> threadId_{0};
     std::atomic<bool> ended_{false};

@@ -22,6 +22,17 @@ LRESULT CALLBACK watchControls(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+std::atomic<int> keysTaken{0};
+
+// Counts the key releases the dialog's message loop takes from its queue.
+LRESULT CALLBACK watchKeys(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE &&
+        (message->message == WM_KEYUP || message->message == WM_SYSKEYUP))
+        ++keysTaken;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 BOOL CALLBACK takeDialog(HWND window, LPARAM found) {
     wchar_t name[16] = {};
     GetClassNameW(window, name, 16);
@@ -105,8 +116,10 @@ DialogRun::DialogRun() {
     thread_ = std::thread([this] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchControls, nullptr, GetCurrentThreadId());
+        HHOOK keys = SetWindowsHookExW(WH_GETMESSAGE, watchKeys, nullptr, GetCurrentThreadId());
         threadId_ = GetCurrentThreadId();
         created = repair::runSetupDialog(record);
+        UnhookWindowsHookEx(keys);
         UnhookWindowsHookEx(hook);
         CoUninitialize();
         ended_ = true;
@@ -167,10 +180,34 @@ bool DialogRun::waitEnded(DWORD timeoutMs) {
     return waitUntil(timeoutMs, [this] { return ended_.load(); });
 }
 
-HWND DialogRun::focus() const {
+// Other programs' windows may take the front at any time, which leaves no focus in the dialog's
+// thread; the dialog is brought back first, as a user would click it, and restores its focus.
+GUITHREADINFO DialogRun::frontInfo() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(threadId_, &info) ? info.hwndFocus : nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (GetGUIThreadInfo(threadId_, &info) && info.hwndActive == window) break;
+        SetForegroundWindow(window);
+        SendMessageW(window, WM_NULL, 0, 0);
+    }
+    return info;
+}
+
+HWND DialogRun::focus() const {
+    return frontInfo().hwndFocus;
+}
+
+void DialogRun::press(WORD key) const {
+    const GUITHREADINFO info = frontInfo();
+    // Keys go to the focus window; with no focus they reach the active window as system keys,
+    // which the dialog manager leaves alone.
+    const bool focused = info.hwndFocus != nullptr;
+    HWND target = focused ? info.hwndFocus : window;
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    const int taken = keysTaken.load();
+    PostMessageW(target, focused ? WM_KEYDOWN : WM_SYSKEYDOWN, key, scan | 1);
+    PostMessageW(target, focused ? WM_KEYUP : WM_SYSKEYUP, key, scan | 1 | 0xC0000000);
+    waitUntil(10000, [&] { return keysTaken.load() > taken || ended_; });
 }
 
 }  // namespace dialogtest

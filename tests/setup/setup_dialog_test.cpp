@@ -665,6 +665,64 @@ TEST_F(SetupDialogTest, PassedTaskStaysPassedWhenTheStandaloneRecheckFails) {
     }
 }
 
+// Keys typed into the idle dialog after each way a task ends: the focus is back on the main
+// button, Enter starts it, Tab moves on and Escape closes the dialog.
+TEST_F(SetupDialogTest, IdleDialogAnswersKeysAfterEveryTask) {
+    enum class Task { CheckOnlyPass, InstallAndTestPass, Failure };
+    const struct {
+        const char* name;
+        Task task;
+    } cases[] = {
+        {"after Check only", Task::CheckOnlyPass},
+        {"after Install and test", Task::InstallAndTestPass},
+        {"after a failure", Task::Failure},
+    };
+    const Lines installedLines{L"Installed standalone app   " + standalone.exe,
+                               L"Open MORV TESK 1.0 from Start."};
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        for (const bool enter : {true, false}) {
+            SCOPED_TRACE(enter ? "Enter" : "Tab, then Escape");
+            dialogtest::resetPrefix();
+            if (check.task != Task::Failure) buildVerifiedShared();
+            repair::shellExecute = check.task == Task::Failure ? refusePrompt : ShellExecuteExW;
+            DialogRun dialog;
+            dialog.click(check.task == Task::InstallAndTestPass ? repair::mainButtonId
+                                                                : repair::checkButtonId);
+            ASSERT_TRUE(dialog.waitIdle());
+            EXPECT_EQ(dialog.text(repair::statusId),
+                      check.task == Task::Failure ? L"Check needed" : passedStatus);
+            EXPECT_EQ(dialog.focus(), dialog.control(repair::mainButtonId));
+            if (!enter) {
+                dialog.press(VK_TAB);
+                EXPECT_EQ(dialog.focus(), dialog.control(repair::closeButtonId));
+                dialog.press(VK_ESCAPE);
+                EXPECT_TRUE(dialog.waitEnded());
+                continue;
+            }
+            dialog.press(VK_RETURN);
+            ASSERT_TRUE(dialog.waitIdle());
+            // The main button's task with the boxes as the first task left them.
+            const bool sharedPresent = check.task != Task::Failure;
+            Lines expected =
+                scanLines(sharedPresent ? L"binary and scan metadata verified" : L"absent", L"absent");
+            if (check.task != Task::InstallAndTestPass)
+                expected.insert(expected.end(), installedLines.begin(), installedLines.end());
+            if (sharedPresent) {
+                for (const std::wstring& line : {testingLine, passLine, hostHintLine})
+                    expected.push_back(line);
+            } else {
+                expected.push_back(permissionLine);
+                expected.push_back(resultOf(repair::ElevationCancelled));
+            }
+            EXPECT_EQ(dialog.logLines(), expected);
+            EXPECT_EQ(dialog.focus(), dialog.control(repair::mainButtonId));
+            dialog.press(VK_ESCAPE);
+            EXPECT_TRUE(dialog.waitEnded());
+        }
+    }
+}
+
 TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile) {
     buildVerifiedShared();
     EXPECT_EQ(repair::testTimeLimitMs, 30000u);
@@ -680,8 +738,10 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
         EXPECT_FALSE(dialog.enabled(id)) << id;
     EXPECT_TRUE(dialog.enabled(repair::copyButtonId));
     EXPECT_TRUE(dialog.closeItemGreyed());
+    EXPECT_EQ(dialog.focus(), dialog.control(repair::logId));  // the pressed button gave it away
 
-    // Escape through the dialog's own key handling, the close box, and the Close command.
+    // Escape typed and through the dialog's own key handling, the close box, and the Close command.
+    dialog.press(VK_ESCAPE);
     PostMessageW(dialog.control(repair::logId), WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageW(dialog.window, WM_SYSCOMMAND, SC_CLOSE, 0);
     SendMessageW(dialog.window, WM_CLOSE, 0, 0);
