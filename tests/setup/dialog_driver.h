@@ -46,7 +46,8 @@ class DialogRun {
     bool isChecked(int id) const;
     bool closeItemGreyed() const;
     void click(int id) const;
-    // True when the Close button is usable again within the time.
+    // True when the Close button is usable again within the time; the handler that made it usable
+    // has then returned.
     bool waitIdle(DWORD timeoutMs = 60000) const;
     // True when the dialog thread ended within the time; `result` is what the dialog returned.
     bool waitEnded(DWORD timeoutMs = 5000);

@@ -172,8 +172,12 @@ void DialogRun::click(int id) const {
 }
 
 bool DialogRun::waitIdle(DWORD timeoutMs) const {
-    return waitUntil(timeoutMs,
-                     [this] { return ended_ || (enabled(repair::closeButtonId) && !closeItemGreyed()); });
+    const bool idle = waitUntil(
+        timeoutMs, [this] { return ended_ || (enabled(repair::closeButtonId) && !closeItemGreyed()); });
+    // The controls come back in the middle of a handler, which goes on logging: a message sent now
+    // is taken only once that handler has returned.
+    if (idle && !ended_) SendMessageW(window, WM_NULL, 0, 0);
+    return idle;
 }
 
 bool DialogRun::waitEnded(DWORD timeoutMs) {
