@@ -43,7 +43,7 @@ bool WaveOutput::openDevice() {
 
 bool WaveOutput::open(HWND noticeWindow_) {
     if (device != nullptr || event != nullptr) return false;
-    event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    event = calls.createEvent();
     if (event == nullptr) return false;
     if (!openDevice()) return false;
     noticeWindow = noticeWindow_;
@@ -118,7 +118,7 @@ void WaveOutput::close() {
         device = nullptr;
     }
     if (event != nullptr) {
-        CloseHandle(event);
+        calls.closeEvent(event);
         event = nullptr;
     }
     noticeWindow = nullptr;
