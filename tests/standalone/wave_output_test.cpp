@@ -8,25 +8,16 @@
 #include "engine/engine.h"
 #include "fake_wave_device.h"
 #include "standalone/pcm16_block.h"
+#include "windows_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using standalonetest::waitUntil;
 
 void waitForRender(const tl::Engine& engine) {
     for (int i = 0; i < 2000 && tl::viewSnapshot(engine).rendering; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_FALSE(tl::viewSnapshot(engine).rendering);
-}
-
-// Waits for `condition`; the limit only ends a test whose thread never gets there.
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // Removes the messages waiting for a message-only window and counts the failure notices.
@@ -63,7 +54,7 @@ TEST(WaveOutput, OpensAt48kWithFourPreparedBuffersAndRefillsInRingOrder) {
     EXPECT_EQ(engine.sampleRate.load(), 48000.0);
     EXPECT_EQ(device.prepares.load(), 4);
     // Two wake-ups by timeout: the ring wraps around once.
-    EXPECT_TRUE(eventually([&] { return output.buffersWritten() >= 8; }));
+    EXPECT_TRUE(waitUntil([&] { return output.buffersWritten() >= 8; }, 60s));
     output.close();
     const auto elapsed = std::chrono::steady_clock::now() - opened;
     const std::uint32_t written = output.buffersWritten();  // the thread has ended
@@ -199,7 +190,7 @@ TEST(WaveOutput, ARefusedBufferStopsTheThreadAndPostsOneNotice) {
     ASSERT_TRUE(output.open(window));
     // The thread posts the notice as the last thing it does.
     int notices = 0;
-    EXPECT_TRUE(eventually([&] { return (notices += takeNotices(window)) > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return (notices += takeNotices(window)) > 0; }, 60s));
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(output.buffersWritten(), 10u);
     EXPECT_EQ(device.refusals.load(), 1);  // the thread gave up at the first refusal
@@ -220,7 +211,7 @@ TEST(WaveOutput, PlaysOnTheDefaultDevice) {
     WaveOutput output(engine);
     ASSERT_TRUE(output.open(nullptr));
     EXPECT_EQ(engine.sampleRate.load(), 48000.0);
-    EXPECT_TRUE(eventually([&] { return output.buffersWritten() > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return output.buffersWritten() > 0; }, 60s));
     output.close();
     const std::uint32_t written = output.buffersWritten();
     std::this_thread::sleep_for(50ms);
