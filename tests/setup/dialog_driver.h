@@ -24,6 +24,18 @@ int runningChildren();
 
 std::vector<std::wstring> splitLines(const std::wstring& text);
 
+// True once `condition` holds; false when it still did not after the time, which only ends a test
+// that would otherwise wait for ever.
+template <class Condition>
+bool waitUntil(DWORD timeoutMs, Condition condition) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() > end) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
 // The last BCM_SETSHIELD value the main button received (-1 before any).
 extern std::atomic<int> lastShield;
 
@@ -57,6 +69,10 @@ class DialogRun {
     // Types `key` as the system delivers it, through the dialog's own message loop, and returns
     // once the dialog has taken the key in.
     void press(WORD key) const;
+    // Returns once the dialog has handled every message posted to it so far (or has ended);
+    // `action`, when given, then runs on the dialog's thread.
+    using Action = void (*)();
+    void afterPosted(Action action = nullptr) const;
 
     HWND window = nullptr;
     repair::SetupDialog record{};

@@ -22,14 +22,17 @@ LRESULT CALLBACK watchControls(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-std::atomic<int> keysTaken{0};
+const UINT markerMessage = RegisterWindowMessageW(L"MORV.SetupDialogTest.Marker");
+std::atomic<int> markersTaken{0};
 
-// Counts the key releases the dialog's message loop takes from its queue.
-LRESULT CALLBACK watchKeys(int code, WPARAM wParam, LPARAM lParam) {
+// The dialog's loop takes a marker only after every message posted before it: then the marker's
+// action runs on the dialog's thread.
+LRESULT CALLBACK watchQueue(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const MSG*>(lParam);
-    if (code == HC_ACTION && wParam == PM_REMOVE &&
-        (message->message == WM_KEYUP || message->message == WM_SYSKEYUP))
-        ++keysTaken;
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == markerMessage) {
+        if (const auto action = reinterpret_cast<DialogRun::Action>(message->lParam)) action();
+        ++markersTaken;
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -40,16 +43,6 @@ BOOL CALLBACK takeDialog(HWND window, LPARAM found) {
     if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
-}
-
-template <class Condition>
-bool waitUntil(DWORD timeoutMs, Condition condition) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!condition()) {
-        if (GetTickCount64() > end) return false;
-        Sleep(10);
-    }
-    return true;
 }
 
 }  // namespace
@@ -116,10 +109,10 @@ DialogRun::DialogRun() {
     thread_ = std::thread([this] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchControls, nullptr, GetCurrentThreadId());
-        HHOOK keys = SetWindowsHookExW(WH_GETMESSAGE, watchKeys, nullptr, GetCurrentThreadId());
+        HHOOK queue = SetWindowsHookExW(WH_GETMESSAGE, watchQueue, nullptr, GetCurrentThreadId());
         threadId_ = GetCurrentThreadId();
         created = repair::runSetupDialog(record);
-        UnhookWindowsHookEx(keys);
+        UnhookWindowsHookEx(queue);
         UnhookWindowsHookEx(hook);
         CoUninitialize();
         ended_ = true;
@@ -208,10 +201,15 @@ void DialogRun::press(WORD key) const {
     const bool focused = info.hwndFocus != nullptr;
     HWND target = focused ? info.hwndFocus : window;
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    const int taken = keysTaken.load();
     PostMessageW(target, focused ? WM_KEYDOWN : WM_SYSKEYDOWN, key, scan | 1);
     PostMessageW(target, focused ? WM_KEYUP : WM_SYSKEYUP, key, scan | 1 | 0xC0000000);
-    waitUntil(10000, [&] { return keysTaken.load() > taken || ended_; });
+    afterPosted();
+}
+
+void DialogRun::afterPosted(Action action) const {
+    const int taken = markersTaken.load();
+    PostMessageW(window, markerMessage, 0, reinterpret_cast<LPARAM>(action));
+    waitUntil(60000, [&] { return markersTaken.load() > taken || ended_; });
 }
 
 }  // namespace dialogtest

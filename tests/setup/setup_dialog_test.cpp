@@ -726,7 +726,6 @@ TEST_F(SetupDialogTest, IdleDialogAnswersKeysAfterEveryTask) {
 TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile) {
     buildVerifiedShared();
     EXPECT_EQ(repair::testTimeLimitMs, 30000u);
-    repair::testTimeLimitMs = 1500;
     SetEnvironmentVariableW(L"MORV_TEST_PROBE", L"hang");
     DialogRun dialog;
     const ULONGLONG start = GetTickCount64();
@@ -746,7 +745,8 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
     PostMessageW(dialog.window, WM_SYSCOMMAND, SC_CLOSE, 0);
     SendMessageW(dialog.window, WM_CLOSE, 0, 0);
     SendMessageW(dialog.window, WM_COMMAND, IDCANCEL, 0);
-    Sleep(300);
+    // Only once the dialog has taken all of them does the child's time run out.
+    dialog.afterPosted([] { repair::testTimeLimitMs = 1500; });
     EXPECT_FALSE(dialog.waitEnded(0));
     EXPECT_TRUE(IsWindow(dialog.window));
 
@@ -755,8 +755,8 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
     EXPECT_EQ(dialog.logLines().back(), resultOf(repair::TestTimedOut));
     EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
     EXPECT_TRUE(dialog.enabled(repair::closeButtonId));
-    Sleep(100);
-    EXPECT_EQ(dialogtest::runningChildren(), 0);
+    // The ended child leaves the process list in its own time.
+    EXPECT_TRUE(dialogtest::waitUntil(10000, [] { return dialogtest::runningChildren() == 0; }));
     EXPECT_TRUE(IsWindow(dialog.window));
 
     // Idle again, Escape ends the dialog with 0.
