@@ -332,8 +332,8 @@ void appendLog(SetupDialog& dialog, const std::wstring& line) {
 
 void setBusy(SetupDialog& dialog, bool busy) {
     if (busy) {
-        // A disabled window loses the focus to none at all, which would leave the dialog deaf to
-        // its keys: the log, which stays usable, takes it first.
+        // Disabling the focused button would leave the focus on no window and the dialog deaf to
+        // its keys: the log, which stays usable, takes the focus first.
         focusOn(dialog, logId);
         enableTaskControls(dialog, false);
         return;
