@@ -10,6 +10,8 @@ mkdir -p "$dir"
 # share one: pointer moves are display-wide.
 start_xvfb() {
   rm -f "$dir/display"
+  # The file exists before the loop below reads it: the background job opens it in its own time.
+  : >"$dir/display.new"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display.new" >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   local n

@@ -52,6 +52,16 @@ void applyControls(SetupDialog& dialog, bool standaloneFree) {
     EnableWindow(button, shared || checked(dialog, standaloneBoxId));
 }
 
+// Moves the focus as the dialog manager does, so that the default button follows it.
+void focusOn(SetupDialog& dialog, int id) {
+    SendMessageW(dialog.window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control(dialog, id)), TRUE);
+}
+
+// Idle again: Enter and Escape start from the main button, when it can take the focus.
+void returnFocus(SetupDialog& dialog) {
+    if (IsWindowEnabled(control(dialog, mainButtonId))) focusOn(dialog, mainButtonId);
+}
+
 void enableTaskControls(SetupDialog& dialog, bool enable) {
     for (int id :
          {int{sharedBoxId}, int{standaloneBoxId}, int{mainButtonId}, int{checkButtonId}, int{closeButtonId}})
@@ -67,16 +77,12 @@ void leaveBusy(SetupDialog& dialog) {
 }
 
 void applyScan(SetupDialog& dialog) {
+    // The fresh log comes first, so that a shared location that cannot be checked at all (10 to 13)
+    // still puts its result line under this task's header.
+    dialog.log.clear();
+    appendLog(dialog, scanHeaderLine);
     SetDlgItemTextW(dialog.window, sharedPathId, sharedLocation().root.c_str());
-    ScanReport report;
-    try {
-        report = scanStatus();
-    } catch (...) {
-        // A shared copy that cannot be checked still starts a fresh log for its result line.
-        dialog.log.clear();
-        appendLog(dialog, scanHeaderLine);
-        throw;
-    }
+    const ScanReport report = scanStatus();
     SetDlgItemTextW(dialog.window, sharedPathId, report.sharedRoot.c_str());
     dialog.log.clear();
     for (const std::wstring& line : report.lines) appendLog(dialog, line);
@@ -326,11 +332,22 @@ void appendLog(SetupDialog& dialog, const std::wstring& line) {
 
 void setBusy(SetupDialog& dialog, bool busy) {
     if (busy) {
+        // Disabling the focused button would leave the focus on no window and the dialog deaf to
+        // its keys: the log, which stays usable, takes the focus first.
+        focusOn(dialog, logId);
         enableTaskControls(dialog, false);
         return;
     }
     leaveBusy(dialog);
-    updateControls(dialog);
+    // Only a task that passed leaves the busy state here: a standalone location that cannot be
+    // checked again adds its own result line and keeps its box off, but the pass stands.
+    try {
+        updateControls(dialog);
+    } catch (const Failure& failure) {
+        applyControls(dialog, false);
+        appendLog(dialog, resultLine(failure.kind, systemText));
+    }
+    returnFocus(dialog);
 }
 
 void updateControls(SetupDialog& dialog) {
@@ -398,6 +415,7 @@ void showFailure(SetupDialog& dialog, std::int32_t kind) {
     } catch (...) {
         applyControls(dialog, false);
     }
+    returnFocus(dialog);
     setStatus(dialog, L"Check needed");
     appendLog(dialog, resultLine(kind, systemText));
 }

@@ -4,6 +4,8 @@ namespace {
 
 class SystemWaveDevice final : public WaveDevice {
   public:
+    HANDLE createEvent() override { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
+    void closeEvent(HANDLE event) override { CloseHandle(event); }
     MMRESULT open(HWAVEOUT& device, const WAVEFORMATEX& format, HANDLE event) override {
         return waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(event), 0,
                            CALLBACK_EVENT);

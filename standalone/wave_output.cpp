@@ -1,5 +1,7 @@
 #include "standalone/wave_output.h"
 
+#include <atomic>
+
 #include "engine/engine.h"
 
 namespace {
@@ -18,9 +20,9 @@ WAVEFORMATEX pcm16Stereo(DWORD rate) {
     return format;
 }
 
-// The device sets the done flag from its own thread.
-bool isDone(const WAVEHDR& header) {
-    return (*static_cast<const volatile DWORD*>(&header.dwFlags) & WHDR_DONE) != 0;
+// The device sets the done flag from its own thread, so the flag is read atomically.
+bool isDone(WAVEHDR& header) {
+    return (std::atomic_ref<DWORD>(header.dwFlags).load(std::memory_order_acquire) & WHDR_DONE) != 0;
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ bool WaveOutput::openDevice() {
 
 bool WaveOutput::open(HWND noticeWindow_) {
     if (device != nullptr || event != nullptr) return false;
-    event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    event = calls.createEvent();
     if (event == nullptr) return false;
     if (!openDevice()) return false;
     noticeWindow = noticeWindow_;
@@ -116,7 +118,7 @@ void WaveOutput::close() {
         device = nullptr;
     }
     if (event != nullptr) {
-        CloseHandle(event);
+        calls.closeEvent(event);
         event = nullptr;
     }
     noticeWindow = nullptr;

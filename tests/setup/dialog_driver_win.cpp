@@ -11,10 +11,28 @@
 namespace dialogtest {
 namespace {
 
-LRESULT CALLBACK watchShield(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK watchControls(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && sent->message == BCM_SETSHIELD && GetDlgCtrlID(sent->hwnd) == IDOK)
         lastShield = sent->lParam != 0 ? 1 : 0;
+    const StatusWatch watch = statusWatch.load();
+    if (code == HC_ACTION && sent->message == WM_SETTEXT && watch != nullptr &&
+        GetDlgCtrlID(sent->hwnd) == repair::statusId)
+        watch(reinterpret_cast<const wchar_t*>(sent->lParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+const UINT markerMessage = RegisterWindowMessageW(L"MORV.SetupDialogTest.Marker");
+std::atomic<int> markersTaken{0};
+
+// The dialog's loop takes a marker only after every message posted before it: then the marker's
+// action runs on the dialog's thread.
+LRESULT CALLBACK watchQueue(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == markerMessage) {
+        if (const auto action = reinterpret_cast<DialogRun::Action>(message->lParam)) action();
+        ++markersTaken;
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -27,19 +45,10 @@ BOOL CALLBACK takeDialog(HWND window, LPARAM found) {
     return FALSE;
 }
 
-template <class Condition>
-bool waitUntil(DWORD timeoutMs, Condition condition) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!condition()) {
-        if (GetTickCount64() > end) return false;
-        Sleep(10);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::atomic<int> lastShield{-1};
+std::atomic<StatusWatch> statusWatch{nullptr};
 
 std::vector<std::wstring> entries(const std::wstring& folder) {
     std::vector<std::wstring> names;
@@ -99,9 +108,11 @@ std::vector<std::wstring> splitLines(const std::wstring& text) {
 DialogRun::DialogRun() {
     thread_ = std::thread([this] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchShield, nullptr, GetCurrentThreadId());
+        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchControls, nullptr, GetCurrentThreadId());
+        HHOOK queue = SetWindowsHookExW(WH_GETMESSAGE, watchQueue, nullptr, GetCurrentThreadId());
         threadId_ = GetCurrentThreadId();
         created = repair::runSetupDialog(record);
+        UnhookWindowsHookEx(queue);
         UnhookWindowsHookEx(hook);
         CoUninitialize();
         ended_ = true;
@@ -154,18 +165,51 @@ void DialogRun::click(int id) const {
 }
 
 bool DialogRun::waitIdle(DWORD timeoutMs) const {
-    return waitUntil(timeoutMs,
-                     [this] { return ended_ || (enabled(repair::closeButtonId) && !closeItemGreyed()); });
+    const bool idle = waitUntil(
+        timeoutMs, [this] { return ended_ || (enabled(repair::closeButtonId) && !closeItemGreyed()); });
+    // The controls come back in the middle of a handler, which goes on logging: a message sent now
+    // is taken only once that handler has returned.
+    if (idle && !ended_) SendMessageW(window, WM_NULL, 0, 0);
+    return idle;
 }
 
 bool DialogRun::waitEnded(DWORD timeoutMs) {
     return waitUntil(timeoutMs, [this] { return ended_.load(); });
 }
 
-HWND DialogRun::focus() const {
+// Other programs' windows may take the front at any time, which leaves no focus in the dialog's
+// thread; the dialog is brought back first, as a user would click it, and restores its focus.
+GUITHREADINFO DialogRun::frontInfo() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(threadId_, &info) ? info.hwndFocus : nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (GetGUIThreadInfo(threadId_, &info) && info.hwndActive == window) break;
+        SetForegroundWindow(window);
+        SendMessageW(window, WM_NULL, 0, 0);
+    }
+    return info;
+}
+
+HWND DialogRun::focus() const {
+    return frontInfo().hwndFocus;
+}
+
+void DialogRun::press(WORD key) const {
+    const GUITHREADINFO info = frontInfo();
+    // Keys go to the focus window; with no focus they reach the active window as system keys,
+    // which the dialog manager leaves alone.
+    const bool focused = info.hwndFocus != nullptr;
+    HWND target = focused ? info.hwndFocus : window;
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(target, focused ? WM_KEYDOWN : WM_SYSKEYDOWN, key, scan | 1);
+    PostMessageW(target, focused ? WM_KEYUP : WM_SYSKEYUP, key, scan | 1 | 0xC0000000);
+    afterPosted();
+}
+
+void DialogRun::afterPosted(Action action) const {
+    const int taken = markersTaken.load();
+    PostMessageW(window, markerMessage, 0, reinterpret_cast<LPARAM>(action));
+    waitUntil(60000, [&] { return markersTaken.load() > taken || ended_; });
 }
 
 }  // namespace dialogtest

@@ -106,6 +106,29 @@ void clearClipboard() {
     }
 }
 
+// Known folders as the shell reports them, except `id`: with kind 10 the shell cannot resolve it,
+// with kind 12 it resolves to a name that Windows refuses to look up (error 123, not "not found").
+// The break starts once `armedBy` exists, or at once when that is empty.
+struct BrokenFolder {
+    const GUID* id = nullptr;
+    std::int32_t kind = 0;
+    std::wstring armedBy;
+};
+BrokenFolder broken;
+
+HRESULT brokenKnownFolder(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {
+    const bool armed =
+        broken.armedBy.empty() || GetFileAttributesW(broken.armedBy.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (broken.id == nullptr || !IsEqualGUID(id, *broken.id) || !armed)
+        return SHGetKnownFolderPath(id, flags, token, path);
+    *path = nullptr;
+    if (broken.kind == repair::FolderUnresolved) return E_FAIL;
+    static constexpr wchar_t refused[] = L"C:\\Wild*card";
+    *path = static_cast<PWSTR>(CoTaskMemAlloc(sizeof refused));
+    std::memcpy(*path, refused, sizeof refused);
+    return S_OK;
+}
+
 class SetupDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -119,6 +142,8 @@ class SetupDialogTest : public ::testing::Test {
     void TearDown() override {
         repair::shellExecute = ShellExecuteExW;
         repair::knownFolderQuery = SHGetKnownFolderPath;
+        broken = {};
+        dialogtest::statusWatch = nullptr;
         repair::testTimeLimitMs = 30000;
         SetEnvironmentVariableW(L"MORV_TEST_PROBE", nullptr);
         SetEnvironmentVariableW(L"MORV_TEST_INSTALL_DELAY_MS", nullptr);
@@ -592,10 +617,115 @@ TEST_F(SetupDialogTest, UserCopyThatCannotBeMovedRemainsAndIsReported) {
     EXPECT_EQ(indexOf(lines, permissionLine), -1);  // verified already: no elevated child
 }
 
+TEST_F(SetupDialogTest, PassedTaskStaysPassedWhenTheStandaloneRecheckFails) {
+    enum class Task { CheckOnly, InstallAndTest, InstallAppAlone };
+    const struct {
+        const char* name;
+        Task task;
+        std::int32_t kind;
+    } cases[] = {
+        {"check only, folder unresolved", Task::CheckOnly, repair::FolderUnresolved},
+        {"check only, path unreadable", Task::CheckOnly, repair::PathUnreadable},
+        {"install and test, path unreadable", Task::InstallAndTest, repair::PathUnreadable},
+        {"install app alone, folder unresolved", Task::InstallAppAlone, repair::FolderUnresolved},
+    };
+    const Lines installedLines{L"Installed standalone app   " + standalone.exe,
+                               L"Open MORV TESK 1.0 from Start."};
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        dialogtest::resetPrefix();
+        buildVerifiedShared();
+        DialogRun dialog;
+        // The place of an install for all users becomes uncheckable once the task has done its
+        // own checks: at once for Check only, after the program is written for the installs.
+        broken = {&FOLDERID_ProgramFiles, check.kind, check.task == Task::CheckOnly ? L"" : standalone.exe};
+        repair::knownFolderQuery = brokenKnownFolder;
+        if (check.task == Task::InstallAppAlone) dialog.click(repair::sharedBoxId);
+        dialog.click(check.task == Task::CheckOnly ? repair::checkButtonId : repair::mainButtonId);
+        ASSERT_TRUE(dialog.waitIdle());
+        repair::knownFolderQuery = SHGetKnownFolderPath;
+
+        Lines expected;
+        if (check.task != Task::InstallAppAlone)
+            expected = scanLines(L"binary and scan metadata verified", L"absent");
+        if (check.task != Task::CheckOnly)
+            expected.insert(expected.end(), installedLines.begin(), installedLines.end());
+        if (check.task != Task::InstallAppAlone) {
+            expected.push_back(testingLine);
+            expected.push_back(passLine);
+        }
+        expected.push_back(resultOf(check.kind));
+        if (check.task != Task::InstallAppAlone) expected.push_back(hostHintLine);
+        EXPECT_EQ(dialog.logLines(), expected);
+        EXPECT_EQ(dialog.text(repair::statusId),
+                  check.task == Task::InstallAppAlone ? L"Standalone installation complete" : passedStatus);
+        EXPECT_FALSE(dialog.isChecked(repair::standaloneBoxId));
+        EXPECT_FALSE(dialog.enabled(repair::standaloneBoxId));
+        EXPECT_TRUE(dialog.enabled(repair::closeButtonId));
+    }
+}
+
+// Keys typed into the idle dialog after each way a task ends: the focus is back on the main
+// button, Enter starts it, Tab moves on and Escape closes the dialog.
+TEST_F(SetupDialogTest, IdleDialogAnswersKeysAfterEveryTask) {
+    enum class Task { CheckOnlyPass, InstallAndTestPass, Failure };
+    const struct {
+        const char* name;
+        Task task;
+    } cases[] = {
+        {"after Check only", Task::CheckOnlyPass},
+        {"after Install and test", Task::InstallAndTestPass},
+        {"after a failure", Task::Failure},
+    };
+    const Lines installedLines{L"Installed standalone app   " + standalone.exe,
+                               L"Open MORV TESK 1.0 from Start."};
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        for (const bool enter : {true, false}) {
+            SCOPED_TRACE(enter ? "Enter" : "Tab, then Escape");
+            dialogtest::resetPrefix();
+            if (check.task != Task::Failure) buildVerifiedShared();
+            repair::shellExecute = check.task == Task::Failure ? refusePrompt : ShellExecuteExW;
+            DialogRun dialog;
+            dialog.click(check.task == Task::InstallAndTestPass ? repair::mainButtonId
+                                                                : repair::checkButtonId);
+            ASSERT_TRUE(dialog.waitIdle());
+            EXPECT_EQ(dialog.text(repair::statusId),
+                      check.task == Task::Failure ? L"Check needed" : passedStatus);
+            EXPECT_EQ(dialog.focus(), dialog.control(repair::mainButtonId));
+            if (!enter) {
+                dialog.press(VK_TAB);
+                EXPECT_EQ(dialog.focus(), dialog.control(repair::closeButtonId));
+                dialog.press(VK_ESCAPE);
+                EXPECT_TRUE(dialog.waitEnded());
+                continue;
+            }
+            dialog.press(VK_RETURN);
+            ASSERT_TRUE(dialog.waitIdle());
+            // The main button's task with the boxes as the first task left them.
+            const bool sharedPresent = check.task != Task::Failure;
+            Lines expected =
+                scanLines(sharedPresent ? L"binary and scan metadata verified" : L"absent", L"absent");
+            if (check.task != Task::InstallAndTestPass)
+                expected.insert(expected.end(), installedLines.begin(), installedLines.end());
+            if (sharedPresent) {
+                for (const std::wstring& line : {testingLine, passLine, hostHintLine})
+                    expected.push_back(line);
+            } else {
+                expected.push_back(permissionLine);
+                expected.push_back(resultOf(repair::ElevationCancelled));
+            }
+            EXPECT_EQ(dialog.logLines(), expected);
+            EXPECT_EQ(dialog.focus(), dialog.control(repair::mainButtonId));
+            dialog.press(VK_ESCAPE);
+            EXPECT_TRUE(dialog.waitEnded());
+        }
+    }
+}
+
 TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile) {
     buildVerifiedShared();
     EXPECT_EQ(repair::testTimeLimitMs, 30000u);
-    repair::testTimeLimitMs = 1500;
     SetEnvironmentVariableW(L"MORV_TEST_PROBE", L"hang");
     DialogRun dialog;
     const ULONGLONG start = GetTickCount64();
@@ -607,13 +737,16 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
         EXPECT_FALSE(dialog.enabled(id)) << id;
     EXPECT_TRUE(dialog.enabled(repair::copyButtonId));
     EXPECT_TRUE(dialog.closeItemGreyed());
+    EXPECT_EQ(dialog.focus(), dialog.control(repair::logId));  // the pressed button gave it away
 
-    // Escape through the dialog's own key handling, the close box, and the Close command.
+    // Escape typed and through the dialog's own key handling, the close box, and the Close command.
+    dialog.press(VK_ESCAPE);
     PostMessageW(dialog.control(repair::logId), WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageW(dialog.window, WM_SYSCOMMAND, SC_CLOSE, 0);
     SendMessageW(dialog.window, WM_CLOSE, 0, 0);
     SendMessageW(dialog.window, WM_COMMAND, IDCANCEL, 0);
-    Sleep(300);
+    // Only once the dialog has taken all of them does the child's time run out.
+    dialog.afterPosted([] { repair::testTimeLimitMs = 1500; });
     EXPECT_FALSE(dialog.waitEnded(0));
     EXPECT_TRUE(IsWindow(dialog.window));
 
@@ -622,8 +755,8 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
     EXPECT_EQ(dialog.logLines().back(), resultOf(repair::TestTimedOut));
     EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
     EXPECT_TRUE(dialog.enabled(repair::closeButtonId));
-    Sleep(100);
-    EXPECT_EQ(dialogtest::runningChildren(), 0);
+    // The ended child leaves the process list in its own time.
+    EXPECT_TRUE(dialogtest::waitUntil(10000, [] { return dialogtest::runningChildren() == 0; }));
     EXPECT_TRUE(IsWindow(dialog.window));
 
     // Idle again, Escape ends the dialog with 0.
@@ -633,7 +766,11 @@ TEST_F(SetupDialogTest, HangingTestIsEndedWith28AndTheDialogCannotCloseMeanwhile
 }
 
 TEST_F(SetupDialogTest, SlowInstallChildHasNoTimeLimit) {
+    // The install child outlasts a short limit; the test child that follows gets the usual one.
     repair::testTimeLimitMs = 300;
+    dialogtest::statusWatch = [](const wchar_t* text) {
+        if (std::wstring(text) == L"Testing the installed VST3") repair::testTimeLimitMs = 30000;
+    };
     SetEnvironmentVariableW(L"MORV_TEST_INSTALL_DELAY_MS", L"1200");
     DialogRun dialog;
     dialog.click(repair::standaloneBoxId);
@@ -700,6 +837,42 @@ TEST_F(SetupDialogTest, SharedModuleHeldByAHostGivesResult13WithItsPath) {
                                         resultOf(repair::FileUnreadable), shared.binary}));
     EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
     EXPECT_EQ(dialog.text(repair::sharedPathId), shared.root);
+}
+
+TEST_F(SetupDialogTest, SharedLocationThatCannotBeCheckedStartsAFreshLog) {
+    const struct {
+        std::int32_t kind;
+        std::wstring path;  // the result's path line, if any
+    } cases[] = {
+        {repair::FolderUnresolved, {}},
+        {repair::PathUnreadable, L"C:\\Wild*card\\VST3"},
+        {repair::FileUnreadable, shared.binary},
+    };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.kind);
+        dialogtest::resetPrefix();
+        buildVerifiedShared();
+        DialogRun dialog;
+        dialog.click(repair::checkButtonId);
+        ASSERT_TRUE(dialog.waitIdle());
+        ASSERT_EQ(dialog.logLines().back(), hostHintLine);  // the previous task's log
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (check.kind == repair::FileUnreadable) {
+            held = CreateFileW(shared.binary.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        } else {
+            broken = {&FOLDERID_ProgramFilesCommon, check.kind, {}};
+            repair::knownFolderQuery = brokenKnownFolder;
+        }
+        dialog.click(repair::checkButtonId);
+        ASSERT_TRUE(dialog.waitIdle());
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        repair::knownFolderQuery = SHGetKnownFolderPath;
+        Lines expected{repair::scanHeaderLine, resultOf(check.kind)};
+        if (!check.path.empty()) expected.push_back(check.path);
+        EXPECT_EQ(dialog.logLines(), expected);
+        EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
+    }
 }
 
 HRESULT noLocalAppData(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {

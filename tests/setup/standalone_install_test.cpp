@@ -343,6 +343,9 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
     HWND close = GetDlgItem(dialog, repair::closeButtonId);
     for (int i = 0; i < 3000 && !IsWindowEnabled(close); ++i) Sleep(20);
     ASSERT_TRUE(IsWindowEnabled(close));
+    // The button comes back in the middle of a handler that goes on logging; a message sent now is
+    // taken once that handler has returned.
+    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_BLOCK, 10000, nullptr);
     const repair::StandaloneLocation standalone = repair::standaloneLocation();
     const repair::BundleLocation shared = repair::sharedLocation();
     const std::wstring backups = repair::knownFolder(FOLDERID_LocalAppData) + L"\\MORV\\VST3 Backups";

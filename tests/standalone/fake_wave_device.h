@@ -1,5 +1,7 @@
-// A wave device played by the test: it can refuse formats, a header's preparation or, after a
-// number of buffers, every further buffer; buffers "play" at once.
+// A wave device played by the test: it can refuse its event, formats, a header's preparation or,
+// after a number of buffers, every further buffer; buffers "play" at once. The event is created
+// and released through it, so the test sees the release without looking at handle values, which
+// another thread may be given again at once.
 #pragma once
 
 #include <windows.h>
@@ -23,18 +25,30 @@ class FakeWaveDevice final : public WaveDevice {
     };
 
     // Set up before use.
+    bool refusedEvent = false;
     std::vector<DWORD> refusedRates;
     int refusedPrepare = -1;  // 0-based index of the prepare call that fails
     int acceptedWrites = INT_MAX;
     Completion completion = Completion::silent;
 
     // What the program did.
+    HANDLE createdEvent = nullptr;
+    std::vector<HANDLE> closedEvents;
     std::vector<WAVEFORMATEX> formatsTried;
-    HANDLE event = nullptr;
+    HANDLE event = nullptr;  // the one open was given
     std::atomic<int> opens{0}, prepares{0}, unprepares{0}, resets{0}, closes{0};
     std::atomic<int> writes{0}, refusals{0};
     std::atomic<int> soundingWrites{0};  // buffers with a sample other than 0
 
+    HANDLE createEvent() override {
+        if (refusedEvent) return nullptr;
+        createdEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        return createdEvent;
+    }
+    void closeEvent(HANDLE closed) override {
+        closedEvents.push_back(closed);
+        CloseHandle(closed);
+    }
     MMRESULT open(HWAVEOUT& device, const WAVEFORMATEX& format, HANDLE event_) override {
         formatsTried.push_back(format);
         event = event_;

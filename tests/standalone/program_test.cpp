@@ -220,8 +220,7 @@ TEST(NormalRun, MainWindowClassStyleAndPlacement) {
         EXPECT_EQ(device.soundingWrites.load(), 0);
         const POINT preview = previewPoint();
         click(editorOf(window), preview.x, preview.y);
-        for (int i = 0; i < 300 && device.soundingWrites.load() == 0; ++i) std::this_thread::sleep_for(10ms);
-        EXPECT_GT(device.soundingWrites.load(), 0);
+        EXPECT_TRUE(waitUntil([&] { return device.soundingWrites.load() > 0; }, 60s));
         PostMessageW(window, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(runInProcess(L"standalone.exe", device), exitcode::success);
@@ -270,7 +269,9 @@ TEST_F(BuiltProgram, NormalRunWithoutDeviceShowsTheBoxAndEndsWithZero) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(IsIconic(window));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    std::this_thread::sleep_for(200ms);
+    // Once the box is gone and the window's thread has answered, a second box would be up.
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(box); }, 20s));
+    SendMessageW(window, WM_NULL, 0, 0);
     EXPECT_EQ(findTopLevel(child.process.dwProcessId, isMessageBox), nullptr);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.wait(20s), 0u);
@@ -307,11 +308,12 @@ TEST_F(BuiltProgram, NormalRunWithDeviceOpensTheWindowAndClosesWithZero) {
         ReleaseDC(nullptr, screen);
         return RGB(GetBValue(c), GetGValue(c), GetRValue(c));  // as 0xRRGGBB
     };
-    EXPECT_EQ(fillAt(), 0x2C3035u);
+    // The other process paints in its own time: the screen shows the colour once it has.
+    COLORREF seen = 0;
+    EXPECT_TRUE(waitUntil([&] { return (seen = fillAt()) == 0x2C3035u; }, 20s)) << std::hex << seen;
     click(editor, preview.x, preview.y);
     SendMessageW(editor, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));  // off the button, so no hover wash
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(fillAt(), 0xD1F879u);
+    EXPECT_TRUE(waitUntil([&] { return (seen = fillAt()) == 0xD1F879u; }, 20s)) << std::hex << seen;
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.wait(20s), 0u);
 }

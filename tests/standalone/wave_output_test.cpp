@@ -8,32 +8,31 @@
 #include "engine/engine.h"
 #include "fake_wave_device.h"
 #include "standalone/pcm16_block.h"
+#include "windows_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using standalonetest::waitUntil;
 
 void waitForRender(const tl::Engine& engine) {
     for (int i = 0; i < 2000 && tl::viewSnapshot(engine).rendering; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_FALSE(tl::viewSnapshot(engine).rendering);
 }
 
-bool handleIsOpen(HANDLE handle) {
-    DWORD flags = 0;
-    return GetHandleInformation(handle, &flags) != 0;
+// Removes the messages waiting for a message-only window and counts the failure notices.
+int takeNotices(HWND window) {
+    int notices = 0;
+    MSG message;
+    while (PeekMessageW(&message, window, 0, 0, PM_REMOVE))
+        if (message.message == WaveOutput::failureNotice) ++notices;
+    return notices;
 }
 
-// Counts the failure notices that reach a message-only window while pumping for `time`.
-int pumpNotices(HWND window, std::chrono::milliseconds time) {
-    int notices = 0;
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-        MSG message;
-        while (PeekMessageW(&message, window, 0, 0, PM_REMOVE))
-            if (message.message == WaveOutput::failureNotice) ++notices;
-        std::this_thread::sleep_for(5ms);
-    }
-    return notices;
+// The event that open handed to the device was released exactly once.
+void expectEventReleased(const FakeWaveDevice& device) {
+    ASSERT_NE(device.createdEvent, nullptr);
+    EXPECT_EQ(device.closedEvents, std::vector<HANDLE>{device.createdEvent});
 }
 
 TEST(WaveOutput, OpensAt48kWithFourPreparedBuffersAndRefillsInRingOrder) {
@@ -41,7 +40,9 @@ TEST(WaveOutput, OpensAt48kWithFourPreparedBuffersAndRefillsInRingOrder) {
     engine.sampleRate.store(1.0);
     FakeWaveDevice device;  // buffers finish silently: only the 100 ms wake-up refills them
     WaveOutput output(engine, device);
+    const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(output.open(nullptr));
+    EXPECT_EQ(device.event, device.createdEvent);
     ASSERT_EQ(device.formatsTried.size(), 1u);
     const WAVEFORMATEX& format = device.formatsTried[0];
     EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
@@ -52,15 +53,19 @@ TEST(WaveOutput, OpensAt48kWithFourPreparedBuffersAndRefillsInRingOrder) {
     EXPECT_EQ(format.wBitsPerSample, 16);
     EXPECT_EQ(engine.sampleRate.load(), 48000.0);
     EXPECT_EQ(device.prepares.load(), 4);
-    std::this_thread::sleep_for(350ms);
-    const std::uint32_t written = output.buffersWritten();
-    EXPECT_GE(written, 4u);   // at least one wake-up by timeout
-    EXPECT_LE(written, 16u);  // and not a busy loop
+    // Two wake-ups by timeout: the ring wraps around once.
+    EXPECT_TRUE(waitUntil([&] { return output.buffersWritten() >= 8; }, 60s));
     output.close();
-    EXPECT_EQ(output.buffersWritten(), written);
+    const auto elapsed = std::chrono::steady_clock::now() - opened;
+    const std::uint32_t written = output.buffersWritten();  // the thread has ended
+    EXPECT_GE(written, 8u);
     EXPECT_EQ(device.writes.load(), static_cast<int>(written) + 4);
+    // Not a busy loop: each wake-up refills at most the four buffers, and each wait lasts its
+    // 100 ms at the least (50 allowed for the clock's steps); a busy machine only stretches them.
+    EXPECT_LE(written, 4u * static_cast<std::uint32_t>(elapsed / 50ms + 1));
 
     const std::vector<int> order = device.writeOrder();
+    ASSERT_EQ(order.size(), written + 4);
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<int>(i % 4)) << i;
     const std::vector<int> priorities = device.writePriorities();
     for (std::size_t i = 0; i < priorities.size(); ++i)
@@ -70,10 +75,12 @@ TEST(WaveOutput, OpensAt48kWithFourPreparedBuffersAndRefillsInRingOrder) {
     EXPECT_EQ(device.resets.load(), 1);
     EXPECT_EQ(device.unprepares.load(), 4);
     EXPECT_EQ(device.closes.load(), 1);
-    EXPECT_FALSE(handleIsOpen(device.event));
+    expectEventReleased(device);
     output.close();
+    EXPECT_EQ(output.buffersWritten(), written);
     EXPECT_EQ(device.closes.load(), 1);
     EXPECT_EQ(device.unprepares.load(), 4);
+    expectEventReleased(device);
 }
 
 TEST(WaveOutput, FallsBackTo44kWhen48kIsRefused) {
@@ -91,9 +98,17 @@ TEST(WaveOutput, FallsBackTo44kWhen48kIsRefused) {
 
 TEST(WaveOutput, FailedOpensLeaveNothingBehind) {
     tl::Engine engine(tl::Engine::Flavour::standalone);
-    // A closed event's handle value can be handed out again at once; while the first render runs,
-    // the render threads open handles of their own, so the checks below wait for it to end.
-    waitForRender(engine);
+    {
+        SCOPED_TRACE("no event");
+        FakeWaveDevice device;
+        device.refusedEvent = true;
+        WaveOutput output(engine, device);
+        EXPECT_FALSE(output.open(nullptr));
+        EXPECT_EQ(device.formatsTried.size(), 0u);
+        output.close();
+        EXPECT_TRUE(device.closedEvents.empty());
+        EXPECT_EQ(device.resets.load() + device.closes.load(), 0);
+    }
     {
         SCOPED_TRACE("no format accepted");
         FakeWaveDevice device;
@@ -102,10 +117,11 @@ TEST(WaveOutput, FailedOpensLeaveNothingBehind) {
         EXPECT_FALSE(output.open(nullptr));
         EXPECT_EQ(device.formatsTried.size(), 2u);
         EXPECT_EQ(engine.sampleRate.load(), 48000.0);
-        EXPECT_TRUE(handleIsOpen(device.event));  // the event stays until close
+        EXPECT_TRUE(device.closedEvents.empty());  // the event stays until close
         output.close();
-        EXPECT_FALSE(handleIsOpen(device.event));
+        expectEventReleased(device);
         output.close();
+        expectEventReleased(device);
         EXPECT_EQ(device.prepares.load(), 0);
         EXPECT_EQ(device.resets.load() + device.closes.load(), 0);
     }
@@ -118,7 +134,7 @@ TEST(WaveOutput, FailedOpensLeaveNothingBehind) {
         EXPECT_EQ(device.writes.load(), 2);
         EXPECT_EQ(device.unprepares.load(), 2);
         EXPECT_EQ(device.closes.load(), 1);
-        EXPECT_FALSE(handleIsOpen(device.event));
+        expectEventReleased(device);
         output.close();
         EXPECT_EQ(device.closes.load(), 1);
     }
@@ -132,6 +148,7 @@ TEST(WaveOutput, FailedOpensLeaveNothingBehind) {
         EXPECT_EQ(device.unprepares.load(), 2);
         EXPECT_EQ(device.closes.load(), 1);
         EXPECT_EQ(output.buffersWritten(), 0u);
+        expectEventReleased(device);
     }
 }
 
@@ -171,14 +188,17 @@ TEST(WaveOutput, ARefusedBufferStopsTheThreadAndPostsOneNotice) {
     device.acceptedWrites = 4 + 10;
     WaveOutput output(engine, device);
     ASSERT_TRUE(output.open(window));
-    EXPECT_EQ(pumpNotices(window, 600ms), 1);
+    // The thread posts the notice as the last thing it does.
+    int notices = 0;
+    EXPECT_TRUE(waitUntil([&] { return (notices += takeNotices(window)) > 0; }, 60s));
+    EXPECT_EQ(notices, 1);
     EXPECT_EQ(output.buffersWritten(), 10u);
     EXPECT_EQ(device.refusals.load(), 1);  // the thread gave up at the first refusal
     EXPECT_EQ(device.closes.load(), 0);    // and the device stays open until close
     output.close();
     EXPECT_EQ(device.unprepares.load(), 4);
     EXPECT_EQ(device.closes.load(), 1);
-    EXPECT_EQ(pumpNotices(window, 50ms), 0);
+    EXPECT_EQ(takeNotices(window), 0);  // the joined thread posted no second one
     DestroyWindow(window);
 }
 
@@ -191,8 +211,7 @@ TEST(WaveOutput, PlaysOnTheDefaultDevice) {
     WaveOutput output(engine);
     ASSERT_TRUE(output.open(nullptr));
     EXPECT_EQ(engine.sampleRate.load(), 48000.0);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_GT(output.buffersWritten(), 0u);
+    EXPECT_TRUE(waitUntil([&] { return output.buffersWritten() > 0; }, 60s));
     output.close();
     const std::uint32_t written = output.buffersWritten();
     std::this_thread::sleep_for(50ms);

@@ -42,14 +42,23 @@ inline HWND findTopLevel(DWORD processId, const std::function<bool(HWND)>& accep
     return search.found;
 }
 
-inline HWND waitForTopLevel(DWORD processId, const std::function<bool(HWND)>& accept,
-                            std::chrono::milliseconds timeout) {
+// True once `condition` holds; false when it still did not after `timeout`, which only ends a
+// test that would otherwise wait for ever.
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (HWND found = findTopLevel(processId, accept)) return found;
-        if (std::chrono::steady_clock::now() > end) return nullptr;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
+}
+
+inline HWND waitForTopLevel(DWORD processId, const std::function<bool(HWND)>& accept,
+                            std::chrono::milliseconds timeout) {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = findTopLevel(processId, accept)) != nullptr; }, timeout);
+    return found;
 }
 
 // The editor inside the main window.
