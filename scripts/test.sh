@@ -65,6 +65,15 @@ for tree in native asan tsan; do
 done
 wait "$background"
 
+# The fuzz targets run beside the Windows tests, which mostly wait on Wine and leave cores idle.
+fuzz_ok=false
+rm -f build/fuzz-test.log
+if built fuzz; then
+  fuzz_ok=true
+  ./scripts/run-fuzzers.sh build/fuzz >build/fuzz-test.log 2>&1 &
+  fuzzing=$!
+fi
+
 echo "== win64"
 if built win64; then
   test_tree win64
@@ -74,9 +83,11 @@ else
 fi
 
 echo "== fuzz"
-if built fuzz && ./scripts/run-fuzzers.sh build/fuzz | tee build/fuzz-test.log; then
+if $fuzz_ok && wait "$fuzzing"; then
+  cat build/fuzz-test.log
   passed=$((passed + $(sed -nE 's/^fuzz: ([0-9]+) passed.*/\1/p' build/fuzz-test.log)))
 else
+  [ -f build/fuzz-test.log ] && cat build/fuzz-test.log
   failed=$((failed + 1))
 fi
 
