@@ -92,6 +92,18 @@ void Canvas::line(double x1, double y1, double x2, double y2, std::uint32_t rgb,
 
 void Canvas::roundRect(double x, double y, double w, double h, std::uint32_t rgb, double radius,
                        double opacity, bool outline) {
+    fillOrDraw(x, y, w, h, rgb, radius, opacity, outline ? 1.0 : 0.0);
+}
+
+void Canvas::outlineRoundRect(double x, double y, double w, double h, std::uint32_t rgb, double radius,
+                              double opacity, double penWidth) {
+    fillOrDraw(x, y, w, h, rgb, radius, opacity, penWidth);
+}
+
+// A pen width of 0 fills the path.
+void Canvas::fillOrDraw(double x, double y, double w, double h, std::uint32_t rgb, double radius,
+                        double opacity, double penWidth) {
+    const bool outline = penWidth > 0;
     const std::uint32_t argb = argbOf(rgb, opacity);
     const RoundRectPath shape = roundRectPath(x, y, w, h, radius);
     Path path;
@@ -112,7 +124,7 @@ void Canvas::roundRect(double x, double y, double w, double h, std::uint32_t rgb
     }
     if (outline) {
         Pen pen;
-        keep(flat::GdipCreatePen1(argb, 1, gp::UnitWorld, &pen.pen));
+        keep(flat::GdipCreatePen1(argb, real(penWidth), gp::UnitWorld, &pen.pen));
         keep(flat::GdipDrawPath(graphics, pen.pen, path.path));
     } else {
         Brush brush;

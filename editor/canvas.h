@@ -34,10 +34,14 @@ class Canvas final : public Surface {
     void drawDialArc(double cx, double cy, double value, std::uint32_t rgb) override;
     void drawLockIcon(double x, double y, bool locked, std::uint32_t rgb) override;
     void drawGlyph(int glyph, double x, double y, std::uint32_t rgb) override;
+    void arc(const ArcSpec& shape, std::uint32_t rgb, double width, bool roundCaps) override;
+    void outlineRoundRect(double x, double y, double w, double h, std::uint32_t rgb, double radius,
+                          double opacity, double penWidth) override;
 
   private:
     void keep(int callStatus);
-    void arc(const ArcSpec& shape, std::uint32_t rgb, double width, bool roundCaps);
+    void fillOrDraw(double x, double y, double w, double h, std::uint32_t rgb, double radius, double opacity,
+                    double penWidth);
 
     Gdiplus::GpGraphics* graphics = nullptr;
     int status = 0;

@@ -20,7 +20,7 @@ extern void (*framePainter)(Surface& surface, WaveCache& cache, const tl::ViewSn
 // BeginPaint .. EndPaint around drawFrame. GDI+ must be started.
 void paintFrame(HWND window, const tl::Engine& engine, WaveCache& cache, const PaneLook& look);
 
-// Draws one 940 x 672 frame onto `target`: through a memory bitmap copied with one BitBlt, or
+// Draws one 940 x 672 frame, times the look's scale, onto `target`: through a memory bitmap copied with one BitBlt, or
 // straight onto `target` when the memory context or bitmap cannot be made. An exception while
 // drawing ends the drawing but never the copy and the clean-up.
 void drawFrame(HDC target, const tl::Engine& engine, WaveCache& cache, const PaneLook& look);

@@ -68,7 +68,7 @@ class Painter {
         texturePanel();
         sections();
         lengthButtons();
-        const bool shown = updateBarDrawings(cache, view);
+        const bool shown = updateBarDrawings(cache, view, look.scale);
         for (int j = 0; j < barCount; ++j) bar(j, shown);
         if (shown) playhead();
         dialPanel();
@@ -165,7 +165,7 @@ class Painter {
         const bool truncated = source && source->truncated;
         label(tl::fixedText(seconds, 2) + " s   \u00b7   " + (truncated ? "First 30 s" : "Load sample"),
               {70, 99, 160, 18}, 11.5, lightGrey, Align::nearEdge, false);
-        drawSourceDrawings(cache, view, s);
+        drawSourceDrawings(cache, view, s, look.scale);
         box(control::demo, 0x2E3137, "Demo", lightGrey);
     }
 

@@ -8,6 +8,7 @@
 
 #include <gdiplus.h>
 
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "editor/frame.h"
 #include "editor/pane_look.h"
 #include "editor/text_entry.h"
+#include "editor/view_scale.h"
 #include "editor/wide_text.h"
 
 namespace morvwin {
@@ -35,9 +37,11 @@ std::uint64_t systemTickCount() {
     return GetTickCount64();
 }
 
-RECT windowRect(const Rect& box) {
-    return {static_cast<LONG>(box.x), static_cast<LONG>(box.y), static_cast<LONG>(box.x + box.w),
-            static_cast<LONG>(box.y + box.h)};
+// The window pixels that cover a layout box at the display scale.
+RECT windowRect(const Rect& box, double scale) {
+    return {static_cast<LONG>(std::floor(box.x * scale)), static_cast<LONG>(std::floor(box.y * scale)),
+            static_cast<LONG>(std::ceil((box.x + box.w) * scale)),
+            static_cast<LONG>(std::ceil((box.y + box.h) * scale))};
 }
 
 std::uint32_t randomSeed() {
@@ -85,9 +89,11 @@ bool Pane::create(HWND parent) {
     if (Gdiplus::GdiplusStartup(&gdiplusToken, &startup, nullptr) != Gdiplus::Ok) gdiplusToken = 0;
     oleResult = OleInitialize(nullptr);
     if (gdiplusToken == 0) return false;
+    scale = scaleForDpi(windowDpi(parent));
     window = CreateWindowExW(sink != nullptr ? 0 : WS_EX_ACCEPTFILES, L"STATIC", L"",
-                             WS_CHILD | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, frameWidth, frameHeight, parent,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
+                             WS_CHILD | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, scaledLength(frameWidth, scale),
+                             scaledLength(frameHeight, scale), parent, nullptr, GetModuleHandleW(nullptr),
+                             nullptr);
     if (window == nullptr) return false;
     if (!SetWindowSubclass(window, windowProc, paneSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
         DestroyWindow(window);
@@ -166,8 +172,9 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_DESTROY) detachDragAndDrop();
     if (message == WM_DESTROY || closing) return DefSubclassProc(hwnd, message, wParam, lParam);
-    const int x = GET_X_LPARAM(lParam);
-    const int y = GET_Y_LPARAM(lParam);
+    // Mouse positions in layout pixels, so that every control answers where it is drawn.
+    const int x = layoutCoordinate(GET_X_LPARAM(lParam), scale);
+    const int y = layoutCoordinate(GET_Y_LPARAM(lParam), scale);
     switch (message) {
         case WM_PAINT:
             paint();
@@ -209,6 +216,12 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             closeEntry(wParam != 0);
             if (window != nullptr) SetFocus(window);
             return 0;
+        case WM_DPICHANGED:  // forwarded by an owner that gets it as a top-level window
+            followDpi(LOWORD(wParam));
+            return 0;
+        case WM_DPICHANGED_AFTERPARENT:
+            followDpi(windowDpi(GetParent(hwnd)));
+            return 0;
         case entryLostFocusMessage:
             if (entryWindow != nullptr && reinterpret_cast<HWND>(lParam) == entryWindow) closeEntry(true);
             return 0;
@@ -237,6 +250,7 @@ void Pane::paint() {
     look.status = status.text();
     look.shownPlayhead = shown.shownPlayhead();
     look.dragHighlight = dragHighlight;
+    look.scale = scale;
     paintFrame(window, model, waveCache, look);
 }
 
@@ -257,7 +271,7 @@ void Pane::refresh() {
             invalidate();
             break;
         case Repaint::barLane: {
-            const RECT lane = windowRect(barLaneRect);
+            const RECT lane = windowRect(barLaneRect, scale);
             InvalidateRect(window, &lane, FALSE);
             break;
         }
@@ -339,10 +353,10 @@ bool Pane::shiftHeld() {
 void Pane::openEntry(ControlId id, const tl::ViewSnapshot& snapshot) {
     const Rect box = controlRect(id, sink != nullptr);
     const std::wstring text = wideFromUtf8(entryInitialText(id, snapshot.settings));
+    const RECT at = windowRect({box.x + 3, box.y + box.h / 2 - 12, box.w - 6, 24}, scale);
     HWND edit = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_CENTER,
-        static_cast<int>(box.x + 3), static_cast<int>(box.y + box.h / 2 - 12), static_cast<int>(box.w - 6),
-        24, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entryControlId)), GetModuleHandleW(nullptr),
+        WS_EX_CLIENTEDGE, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_CENTER, at.left,
+        at.top, at.right - at.left, at.bottom - at.top, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entryControlId)), GetModuleHandleW(nullptr),
         nullptr);
     if (edit == nullptr) return;
     // Without its own procedure the box would take neither Enter nor Escape: no box then.

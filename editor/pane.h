@@ -41,6 +41,15 @@ class Pane;
 // missing, the parent is not a window, or GDI+, the window or its subclass cannot be made.
 // Without a sink the window takes the Standalone's layout and its shell drops.
 Pane* createPane(HWND parent, tl::Engine* engine, tl::ControlSink* sink) noexcept;
+// Draws the editor at a display scale from 1 to 4 from now on, whatever DPI its parent later
+// reports, and resizes its window to 940 x 672 times the factor. False for another factor or no
+// Pane, which keep their scale.
+bool setPaneScale(Pane* pane, double factor) noexcept;
+// The scale the Pane draws at: the one set, or the DPI of its parent's monitor; 1 for no Pane.
+double paneScale(const Pane* pane) noexcept;
+// The DPI of the monitor a window is on, where Windows tells it; 96 otherwise.
+unsigned windowDpi(HWND window) noexcept;
+
 // Destroys the window and frees the Pane, at once or, when called from inside one of the Pane's
 // own message handlers, as soon as that handler returns. A second call does nothing.
 void destroyPane(Pane* pane) noexcept;
@@ -65,6 +74,8 @@ class Pane final : public drop::Receiver, private ControlHost {
   private:
     friend Pane* createPane(HWND parent, tl::Engine* engine, tl::ControlSink* sink) noexcept;
     friend void destroyPane(Pane* pane) noexcept;
+    friend bool setPaneScale(Pane* pane, double factor) noexcept;
+    friend double paneScale(const Pane* pane) noexcept;
 
     Pane(tl::Engine& engine, tl::ControlSink* sink);
     ~Pane();
@@ -87,6 +98,9 @@ class Pane final : public drop::Receiver, private ControlHost {
     void teardown();
     bool loadDroppedFile(const std::wstring& path);
     void receiveShellDrop(HDROP drop);
+    // Takes a monitor's DPI as the scale unless the owner set one.
+    void followDpi(unsigned dpi);
+    void applyScale(double factor);
 
     // ControlHost.
     bool closingOrGone() const override { return closing || window == nullptr; }
@@ -119,6 +133,8 @@ class Pane final : public drop::Receiver, private ControlHost {
     RefreshCheck shown;
     int busy = 0;
     bool closing = false;
+    double scale = 1.0;       // display scale: window pixels per layout pixel
+    bool scaleSet = false;    // the owner set the scale; DPI changes no longer move it
 };
 
 }  // namespace morvwin

@@ -13,6 +13,7 @@ struct PaneLook {
     std::string status;           // UTF-8, empty for none
     float shownPlayhead = -1.0f;  // the playhead the refresh check last took; below 0 for none
     bool dragHighlight = false;   // a droppable drag is over the window
+    double scale = 1.0;           // the display scale the frame is drawn at, 1 to 4
 };
 
 }  // namespace morvwin

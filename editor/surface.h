@@ -14,6 +14,8 @@ struct PointF {
     float x = 0, y = 0;
 };
 
+struct ArcSpec;
+
 // Coordinates are window pixels; colours are 0xRRGGBB with an opacity from 0 to 1.
 class Surface {
   public:
@@ -31,6 +33,11 @@ class Surface {
     virtual void drawDialArc(double cx, double cy, double value, std::uint32_t rgb) = 0;
     virtual void drawLockIcon(double x, double y, bool locked, std::uint32_t rgb) = 0;
     virtual void drawGlyph(int glyph, double x, double y, std::uint32_t rgb) = 0;
+    // An opaque arc of the given pen width, with round caps or plain ones.
+    virtual void arc(const ArcSpec& shape, std::uint32_t rgb, double width, bool roundCaps) = 0;
+    // A rounded-rectangle outline with a pen of the given width; roundRect's outline is 1 pixel.
+    virtual void outlineRoundRect(double x, double y, double w, double h, std::uint32_t rgb, double radius,
+                                  double opacity, double penWidth) = 0;
 
   protected:
     Surface() = default;

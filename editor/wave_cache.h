@@ -18,6 +18,9 @@ struct WaveCache {
     std::weak_ptr<const tl::Source> source;
     int barCount = 0;
     std::uint64_t loopGeneration = 0;
+    // The display scale each set was built for: its column counts follow the drawn width.
+    double sourceScale = 1.0;
+    double barScale = 1.0;
 };
 
 }  // namespace morvwin

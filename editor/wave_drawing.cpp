@@ -132,8 +132,8 @@ int waveColumnCount(WaveKind kind, double width) {
 }
 
 void buildWaveDrawing(std::span<const tl::StereoFrame> frames, int s, int m, double x, double y, double w,
-                      double h, WaveKind kind, WaveDrawing& drawing) {
-    const int columns = waveColumnCount(kind, w);
+                      double h, WaveKind kind, WaveDrawing& drawing, double scale) {
+    const int columns = waveColumnCount(kind, w * scale);
     const Columns scan = scanColumns(frames, s, m, columns);
     drawing.x = x;
     drawing.y = y;

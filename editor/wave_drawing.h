@@ -25,9 +25,9 @@ struct WaveDrawing {
 int waveColumnCount(WaveKind kind, double width);
 
 // Fills `drawing` from segment s of m of `frames`, drawn at x..x+w around centre line y with half
-// height h.
+// height h, in layout pixels. Its columns follow the width it is drawn at: w times `scale`.
 void buildWaveDrawing(std::span<const tl::StereoFrame> frames, int s, int m, double x, double y, double w,
-                      double h, WaveKind kind, WaveDrawing& drawing);
+                      double h, WaveKind kind, WaveDrawing& drawing, double scale = 1.0);
 
 // A source segment fills its outline; a bar fills its five outlines and draws a faint white
 // centre line over them.

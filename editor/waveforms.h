@@ -15,12 +15,12 @@ bool loopMayBeShown(const tl::ViewSnapshot& view);
 // The loop counts as current when there is one and no render is running or has failed.
 bool loopIsCurrent(const tl::ViewSnapshot& view);
 
-// Rebuilds the source segments when the bar count or the source object changed, then draws
-// segments 0..n-1.
-void drawSourceDrawings(WaveCache& cache, const tl::ViewSnapshot& view, Surface& surface);
+// Rebuilds the source segments when the bar count, the source object or the display scale
+// changed, then draws segments 0..n-1.
+void drawSourceDrawings(WaveCache& cache, const tl::ViewSnapshot& view, Surface& surface, double scale = 1.0);
 
-// Whether the loop is shown; rebuilds the bar drawings when the bar count or the loop's
-// generation changed.
-bool updateBarDrawings(WaveCache& cache, const tl::ViewSnapshot& view);
+// Whether the loop is shown; rebuilds the bar drawings when the bar count, the loop's generation
+// or the display scale changed.
+bool updateBarDrawings(WaveCache& cache, const tl::ViewSnapshot& view, double scale = 1.0);
 
 }  // namespace morvwin

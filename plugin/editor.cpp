@@ -5,6 +5,7 @@
 
 #include "editor/layout.h"
 #include "editor/pane.h"
+#include "editor/view_scale.h"
 #include "plugin/unit.h"
 
 namespace tlvst {
@@ -30,6 +31,11 @@ mv::tresult Editor::queryInterface(const mv::TUID interfaceId, void** obj) noexc
     if (obj == nullptr) return mv::kInvalidArgument;
     *obj = nullptr;
     if (interfaceId == nullptr) return mv::kNoInterface;
+    if (mv::sameGuid(interfaceId, mv::ContentScale::iid)) {
+        addRef();
+        *obj = static_cast<mv::ContentScale*>(this);
+        return mv::kResultOk;
+    }
     if (!mv::sameGuid(interfaceId, mv::Object::iid) && !mv::sameGuid(interfaceId, mv::View::iid))
         return mv::kNoInterface;
     addRef();
@@ -54,6 +60,7 @@ mv::tresult Editor::isPlatformTypeSupported(mv::FIDString type) noexcept {
 mv::tresult Editor::attached(void* parent, mv::FIDString type) noexcept {
     if (parent == nullptr || !isHwnd(type) || window != nullptr) return mv::kResultFalse;
     window = morvwin::createPane(static_cast<HWND>(parent), engine, sink);
+    if (window != nullptr && hostScale != 0) morvwin::setPaneScale(window, hostScale);
     return window != nullptr ? mv::kResultOk : mv::kResultFalse;
 }
 
@@ -76,14 +83,15 @@ mv::tresult Editor::onKeyUp(mv::char16, mv::int16, mv::int16) noexcept {
 
 mv::tresult Editor::getSize(mv::ViewRect* size) noexcept {
     if (size == nullptr) return mv::kInvalidArgument;
-    *size = {0, 0, morvwin::frameWidth, morvwin::frameHeight};
+    *size = scaledSize();
     return mv::kResultOk;
 }
 
 mv::tresult Editor::onSize(mv::ViewRect* newSize) noexcept {
     if (newSize == nullptr) return mv::kResultFalse;
-    const bool fixedSize = newSize->right - newSize->left == morvwin::frameWidth &&
-                           newSize->bottom - newSize->top == morvwin::frameHeight;
+    const mv::ViewRect size = scaledSize();
+    const bool fixedSize =
+        newSize->right - newSize->left == size.right && newSize->bottom - newSize->top == size.bottom;
     return fixedSize ? mv::kResultOk : mv::kResultFalse;
 }
 
@@ -101,9 +109,24 @@ mv::tresult Editor::canResize() noexcept {
 
 mv::tresult Editor::checkSizeConstraint(mv::ViewRect* rect) noexcept {
     if (rect == nullptr) return mv::kInvalidArgument;
-    rect->right = rect->left + morvwin::frameWidth;
-    rect->bottom = rect->top + morvwin::frameHeight;
+    const mv::ViewRect size = scaledSize();
+    rect->right = rect->left + size.right;
+    rect->bottom = rect->top + size.bottom;
     return mv::kResultOk;
+}
+
+mv::tresult Editor::setContentScaleFactor(float factor) noexcept {
+    if (!morvwin::isScaleFactor(factor)) return mv::kInvalidArgument;
+    hostScale = factor;
+    if (window != nullptr) morvwin::setPaneScale(window, factor);
+    return mv::kResultTrue;
+}
+
+// Open, the window's scale; closed, the host's factor, or 1 until the parent's monitor is known.
+mv::ViewRect Editor::scaledSize() const noexcept {
+    const double scale = window != nullptr ? morvwin::paneScale(window) : hostScale != 0 ? hostScale : 1.0;
+    return {0, 0, morvwin::scaledLength(morvwin::frameWidth, scale),
+            morvwin::scaledLength(morvwin::frameHeight, scale)};
 }
 
 }  // namespace tlvst

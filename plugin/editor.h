@@ -1,5 +1,6 @@
 // The plug-in's editor view: embeds the editor window in the host's window between attached and
-// removed. Only Windows window handles, one fixed size of 940 x 672.
+// removed. Only Windows window handles; 940 x 672 times the display scale, which the host gives
+// or the parent window's monitor decides.
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,7 @@ namespace tlvst {
 
 class Unit;
 
-class Editor final : public mv::View {
+class Editor final : public mv::View, public mv::ContentScale {
   public:
     // Holds a counted reference on `unit`; the view starts with one reference.
     explicit Editor(Unit& unit) noexcept;
@@ -43,14 +44,20 @@ class Editor final : public mv::View {
     mv::tresult canResize() noexcept override;
     mv::tresult checkSizeConstraint(mv::ViewRect* rect) noexcept override;
 
+    // Factors from 1 to 4 are taken; others answer kInvalidArgument and keep the scale.
+    mv::tresult setContentScaleFactor(float factor) noexcept override;
+
   private:
     ~Editor();  // only release frees a view
+    // The editor's size at its current scale, from (0, 0).
+    mv::ViewRect scaledSize() const noexcept;
 
     std::atomic<mv::uint32> refCount{1};
     Unit* unit;
     tl::Engine* engine;
     tl::ControlSink* sink;
     morvwin::Pane* window = nullptr;
+    float hostScale = 0;  // the host's factor; 0 until it gives one
 };
 
 }  // namespace tlvst

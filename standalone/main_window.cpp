@@ -4,6 +4,7 @@
 #include "standalone/message_boxes.h"
 #include "standalone/standalone_host.h"
 #include "standalone/window_placement.h"
+#include "standalone/window_scale_win.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_NCDESTROY:
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             break;
+        case WM_GETMINMAXINFO:
+            keepFullSize(window, *reinterpret_cast<MINMAXINFO*>(lParam),
+                         hostOf(window) != nullptr ? hostOf(window)->editor : nullptr);
+            return 0;
+        case WM_DPICHANGED:
+            followDpiChange(window, wParam, *reinterpret_cast<const RECT*>(lParam),
+                            hostOf(window) != nullptr ? hostOf(window)->editor : nullptr);
+            return 0;
         case WaveOutput::failureNotice:
             showAudioUnavailable(window);
             return 0;
@@ -65,8 +74,7 @@ void unregisterMainWindowClass(HINSTANCE instance) {
 }
 
 HWND createMainWindow(HINSTANCE instance, StandaloneHost& host) {
-    RECT outer{0, 0, mainClientWidth, mainClientHeight};
-    AdjustWindowRectEx(&outer, mainWindowStyle, FALSE, 0);
+    const RECT outer = mainWindowRect(startupDpi());
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

@@ -14,7 +14,8 @@ inline constexpr int mainClientHeight = 672;
 bool registerMainWindowClass(HINSTANCE instance);
 void unregisterMainWindowClass(HINSTANCE instance);
 
-// Sized for a 940 x 672 client area and centred in the primary work area; not yet shown.
+// Sized for a client area of 940 x 672 times the primary monitor's scale and centred in the
+// primary work area; not yet shown.
 HWND createMainWindow(HINSTANCE instance, StandaloneHost& host);
 
 // The show state the process was started with, else the default.

@@ -1,4 +1,4 @@
-// IPlugView and IPlugFrame.
+// IPlugView, IPlugFrame and IPlugViewContentScaleSupport.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,14 @@ class View : public Object {
     virtual tresult setFrame(PlugFrame* frame) noexcept = 0;
     virtual tresult canResize() noexcept = 0;
     virtual tresult checkSizeConstraint(ViewRect* rect) noexcept = 0;
+};
+
+// IPlugViewContentScaleSupport: the host tells a view the display scale of its monitor.
+class ContentScale : public Object {
+  public:
+    static constexpr Guid iid = makeGuid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+
+    virtual tresult setContentScaleFactor(float factor) noexcept = 0;
 };
 
 }  // namespace mv

@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "editor/primitive_shapes.h"
 #include "editor/surface.h"
 
 namespace morvwin::testing {
 
 struct Call {
-    enum class Kind { line, roundRect, text, polygon, dialArc, lockIcon, glyph };
+    enum class Kind { line, roundRect, text, polygon, dialArc, lockIcon, glyph, arc };
     Kind kind = Kind::line;
     double x = 0, y = 0, w = 0, h = 0;  // a line's ends as x, y, w, h; a dial arc, lock or glyph at x, y
     std::uint32_t rgb = 0;
-    double opacity = 1, radius = 0, width = 0, size = 0, value = 0;
-    bool outline = false, bold = false, locked = false;
+    double opacity = 1, radius = 0, width = 0, size = 0, value = 0;  // width: also an outline's pen
+    double startDeg = 0, sweepDeg = 0;                               // an arc's angles
+    bool outline = false, bold = false, locked = false, roundCaps = false;
     Align align = Align::nearEdge;
     int glyph = 0;
     std::string text;
@@ -41,6 +43,24 @@ class RecordingSurface final : public Surface {
         call.radius = radius;
         call.opacity = opacity;
         call.outline = outline;
+        call.width = outline ? 1 : 0;
+        calls.push_back(std::move(call));
+    }
+    void outlineRoundRect(double x, double y, double w, double h, std::uint32_t rgb, double radius,
+                          double opacity, double penWidth) override {
+        Call call = at(Call::Kind::roundRect, x, y, w, h, rgb);
+        call.radius = radius;
+        call.opacity = opacity;
+        call.outline = true;
+        call.width = penWidth;
+        calls.push_back(std::move(call));
+    }
+    void arc(const ArcSpec& shape, std::uint32_t rgb, double width, bool roundCaps) override {
+        Call call = at(Call::Kind::arc, shape.x, shape.y, shape.w, shape.h, rgb);
+        call.startDeg = shape.startDeg;
+        call.sweepDeg = shape.sweepDeg;
+        call.width = width;
+        call.roundCaps = roundCaps;
         calls.push_back(std::move(call));
     }
     void text(std::string_view utf8, double x, double y, double w, double h, double sizePx, std::uint32_t rgb,

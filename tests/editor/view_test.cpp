@@ -6,7 +6,11 @@
 
 #include <ole2.h>
 
+#include <limits>
+#include <vector>
+
 #include "editor/pane.h"
+#include "engine/patterns.h"
 #include "plugin/mv/mv.h"
 #include "plugin/unit.h"
 #include "tests/editor/window_fixture.h"
@@ -229,6 +233,104 @@ TEST_F(ViewTest, AHundredOpenAndCloseCyclesLeaveNothingBehind) {
         while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) ++strayTimers;
     EXPECT_EQ(strayTimers, 0);
     OleUninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+mv::ViewRect sizeOf(mv::View* view) {
+    mv::ViewRect size{-1, -1, -1, -1};
+    EXPECT_EQ(view->getSize(&size), mv::kResultOk);
+    return size;
+}
+
+SIZE clientOf(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
+
+// Through the interface table's slot 3, as a host calls it: `this` first, the factor in XMM1.
+mv::tresult setFactorThroughSlot(mv::ContentScale* scale, float factor) {
+    using Method = mv::tresult (*)(void*, float);
+    void** table = *reinterpret_cast<void***>(scale);
+    return reinterpret_cast<Method>(table[3])(scale, factor);
+}
+
+TEST_F(ViewTest, TakesTheHostsContentScale) {
+    auto* scale = query<mv::ContentScale>(view);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(setFactorThroughSlot(scale, 2.0f), mv::kResultTrue);
+    mv::ViewRect size = sizeOf(view);
+    EXPECT_EQ(std::vector<int>({size.left, size.top, size.right, size.bottom}),
+              std::vector<int>({0, 0, 1880, 1344}));
+    mv::ViewRect exact{100, 50, 1980, 1394};
+    EXPECT_EQ(view->onSize(&exact), mv::kResultOk);
+    mv::ViewRect unscaled{0, 0, 940, 672};
+    EXPECT_EQ(view->onSize(&unscaled), mv::kResultFalse);
+    mv::ViewRect constrained{10, 20, 30, 40};
+    EXPECT_EQ(view->checkSizeConstraint(&constrained), mv::kResultOk);
+    EXPECT_EQ(std::vector<int>({constrained.right, constrained.bottom}), std::vector<int>({1890, 1364}));
+    for (const float refused : {0.5f, 0.99f, 4.5f, 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity()}) {
+        EXPECT_EQ(setFactorThroughSlot(scale, refused), mv::kInvalidArgument) << refused;
+        EXPECT_EQ(sizeOf(view).right, 1880) << "the factor before stays, after " << refused;
+    }
+    EXPECT_EQ(scale->setContentScaleFactor(1.5f), mv::kResultTrue);
+    EXPECT_EQ(std::vector<int>({sizeOf(view).right, sizeOf(view).bottom}), std::vector<int>({1410, 1008}));
+    // The scale facet is the same object: it leads back to the view.
+    void* back = nullptr;
+    ASSERT_EQ(scale->queryInterface(mv::tuid(mv::View::iid), &back), mv::kResultOk);
+    EXPECT_EQ(back, view);
+    EXPECT_EQ(view->release(), 2u);
+    EXPECT_EQ(scale->release(), 1u);
+}
+
+TEST_F(ViewTest, TheWindowTakesTheFactorBeforeAndAfterAttached) {
+    auto* scale = query<mv::ContentScale>(view);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->setContentScaleFactor(1.5f), mv::kResultTrue);
+    ASSERT_EQ(view->attached(parent, "HWND"), mv::kResultOk);
+    HWND editor = GetWindow(parent, GW_CHILD);
+    SIZE client = clientOf(editor);
+    EXPECT_EQ(std::vector<LONG>({client.cx, client.cy}), std::vector<LONG>({1410, 1008}));
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), mv::kResultTrue);
+    client = clientOf(editor);
+    EXPECT_EQ(std::vector<LONG>({client.cx, client.cy}), std::vector<LONG>({1880, 1344}));
+    EXPECT_EQ(sizeOf(view).right, 1880);
+    // A click where VORTEL is drawn at 2x presses VORTEL.
+    const tl::Settings before = tl::viewSnapshot(instance.unit->model()).settings;
+    wintest::click(editor, 2 * 800, 2 * 620);
+    EXPECT_NE(tl::sectionOrder(tl::viewSnapshot(instance.unit->model()).settings), tl::sectionOrder(before));
+    // The host's factor outlasts the parent's DPI changes.
+    SendMessageW(editor, WM_DPICHANGED, MAKEWPARAM(96, 96), 0);
+    EXPECT_EQ(clientOf(editor).cx, 1880);
+    EXPECT_EQ(view->removed(), mv::kResultOk);
+    EXPECT_EQ(sizeOf(view).right, 1880) << "closed, the view keeps the host's factor";
+    ASSERT_EQ(view->attached(parent, "HWND"), mv::kResultOk);
+    EXPECT_EQ(clientOf(GetWindow(parent, GW_CHILD)).cx, 1880) << "and opens at it again";
+    EXPECT_EQ(view->removed(), mv::kResultOk);
+    EXPECT_EQ(scale->release(), 1u);
+}
+
+// This test program declares no DPI awareness, so Windows reports 96 DPI for its windows.
+TEST_F(ViewTest, WithoutAFactorTheWindowFollowsItsMonitorsDpi) {
+    ASSERT_EQ(view->attached(parent, "HWND"), mv::kResultOk);
+    HWND editor = GetWindow(parent, GW_CHILD);
+    EXPECT_EQ(morvwin::windowDpi(parent), 96u);
+    EXPECT_EQ(clientOf(editor).cx, 940);
+    SendMessageW(editor, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_EQ(clientOf(editor).cx, 940) << "the parent is still at 96 DPI";
+    SendMessageW(editor, WM_DPICHANGED, MAKEWPARAM(192, 192), 0);
+    SIZE client = clientOf(editor);
+    EXPECT_EQ(std::vector<LONG>({client.cx, client.cy}), std::vector<LONG>({1880, 1344}));
+    EXPECT_EQ(std::vector<int>({sizeOf(view).right, sizeOf(view).bottom}), std::vector<int>({1880, 1344}));
+    SendMessageW(editor, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+    EXPECT_EQ(clientOf(editor).cx, 1410);
+    SendMessageW(editor, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_EQ(clientOf(editor).cx, 940) << "back to the parent's own DPI";
+    EXPECT_EQ(view->removed(), mv::kResultOk);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "editor/control_id.h"
 #include "editor/layout.h"
@@ -227,6 +228,38 @@ TEST(NormalRun, MainWindowClassStyleAndPlacement) {
     driver.join();
 }
 
+// Moved to a 192 DPI monitor, the window takes the rectangle Windows suggests and the editor
+// draws at 2x; Preview then answers where it is drawn at that scale.
+TEST(NormalRun, FollowsADpiChangeWithTheSuggestedRectangle) {
+    FakeWaveDevice device;
+    std::thread driver([&] {
+        const HWND window = waitForTopLevel(
+            GetCurrentProcessId(),
+            [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); }, 10s);
+        ASSERT_NE(window, nullptr);
+        RECT suggested{20, 10, 0, 0};
+        RECT outer{0, 0, 1880, 1344};
+        AdjustWindowRectEx(&outer, mainWindowStyle, FALSE, 0);
+        suggested.right = suggested.left + outer.right - outer.left;
+        suggested.bottom = suggested.top + outer.bottom - outer.top;
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+        RECT placed{}, client{}, editor{};
+        GetWindowRect(window, &placed);
+        GetClientRect(window, &client);
+        EXPECT_EQ(std::vector<LONG>({placed.left, placed.top, placed.right, placed.bottom}),
+                  std::vector<LONG>({suggested.left, suggested.top, suggested.right, suggested.bottom}));
+        EXPECT_EQ(std::vector<LONG>({client.right, client.bottom}), std::vector<LONG>({1880, 1344}));
+        GetClientRect(editorOf(window), &editor);
+        EXPECT_EQ(std::vector<LONG>({editor.right, editor.bottom}), std::vector<LONG>({1880, 1344}));
+        const POINT preview = previewPoint();
+        click(editorOf(window), 2 * preview.x, 2 * preview.y);
+        EXPECT_TRUE(waitUntil([&] { return device.soundingWrites.load() > 0; }, 60s));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(runInProcess(L"standalone.exe", device), exitcode::success);
+    driver.join();
+}
+
 // The built file, as a user starts it.
 class BuiltProgram : public ::testing::Test {
   protected:
@@ -314,6 +347,80 @@ TEST_F(BuiltProgram, NormalRunWithDeviceOpensTheWindowAndClosesWithZero) {
     click(editor, preview.x, preview.y);
     SendMessageW(editor, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));  // off the button, so no hover wash
     EXPECT_TRUE(waitUntil([&] { return (seen = fillAt()) == 0xD1F879u; }, 20s)) << std::hex << seen;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.wait(20s), 0u);
+}
+
+// The prefix's display setting, 192 DPI, for programs that start while it lives. Programs that
+// declare no DPI awareness, the tests among them, still see 96.
+class PrefixDpi {
+  public:
+    explicit PrefixDpi(DWORD dpi) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr);
+        DWORD type = 0, size = sizeof previous;
+        hadValue = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&previous),
+                                    &size) == ERROR_SUCCESS &&
+                   type == REG_DWORD;
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+    ~PrefixDpi() {
+        if (hadValue)
+            RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous),
+                           sizeof previous);
+        else
+            RegDeleteValueW(key, L"LogPixels");
+        RegCloseKey(key);
+    }
+    PrefixDpi(const PrefixDpi&) = delete;
+    PrefixDpi& operator=(const PrefixDpi&) = delete;
+
+  private:
+    HKEY key = nullptr;
+    bool hadValue = false;
+    DWORD previous = 0;
+};
+
+// Sizes as a per-monitor aware program sees them, not scaled back to 96 DPI for this one.
+class PerMonitorThread {
+  public:
+    PerMonitorThread() {
+        using Set = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+        set = reinterpret_cast<Set>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+        if (set != nullptr) previous = set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    }
+    ~PerMonitorThread() {
+        if (set != nullptr && previous != nullptr) set(previous);
+    }
+    PerMonitorThread(const PerMonitorThread&) = delete;
+    PerMonitorThread& operator=(const PerMonitorThread&) = delete;
+
+  private:
+    DPI_AWARENESS_CONTEXT(WINAPI* set)(DPI_AWARENESS_CONTEXT) = nullptr;
+    DPI_AWARENESS_CONTEXT previous = nullptr;
+};
+
+TEST_F(BuiltProgram, AtA192DpiSettingTheClientAreaIsTwiceTheEditorsSize) {
+    Child child;
+    {
+        const PrefixDpi dpi(192);
+        ASSERT_TRUE(child.start(testpaths::standaloneExe, L""));
+        // The program reads the setting as it starts; the tests that start later see the old one.
+        WaitForInputIdle(child.process.hProcess, 20000);
+    }
+    const HWND window = waitForTopLevel(
+        child.process.dwProcessId, [](HWND w) { return isMainWindow(w) && IsWindowVisible(w); }, 20s);
+    ASSERT_NE(window, nullptr);
+    const PerMonitorThread perMonitor;
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(std::vector<LONG>({client.right, client.bottom}), std::vector<LONG>({1880, 1344}));
+    const HWND editor = editorOf(window);
+    ASSERT_NE(editor, nullptr);
+    RECT drawn{};
+    GetClientRect(editor, &drawn);
+    EXPECT_EQ(std::vector<LONG>({drawn.right, drawn.bottom}), std::vector<LONG>({1880, 1344}));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.wait(20s), 0u);
 }

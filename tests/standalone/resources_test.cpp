@@ -80,6 +80,8 @@ TEST_F(BuiltFile, Manifest) {
             R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
             R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",
             R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0" processorArchitecture="amd64")",
+            R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)",
+            R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>)",
         })
         EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
     // Only the one manifest.

@@ -1,7 +1,8 @@
 // morv-shot: paints the editor in named states through the GDI+ frame path and writes PNG files.
 //   morv-shot FOLDER [--time FRAMES] [STATE...]
-// With no state every state is painted. --time also reports the median of FRAMES warm-cache
-// frames of the first state, each a full WM_PAINT through the frame procedure.
+// With no state every state is painted. The default state is also painted at twice the size,
+// as a 200 % display shows it, into "editor-default@2x.png". --time also reports the median of
+// FRAMES warm-cache frames of the first state, each a full WM_PAINT through the frame procedure.
 #include <windows.h>
 
 #include <objidl.h>
@@ -17,6 +18,7 @@
 
 #include "editor/frame.h"
 #include "editor/layout.h"
+#include "editor/view_scale.h"
 #include "tools/morv-shot/editor_states.h"
 #include "tools/morv-shot/png_writer.h"
 
@@ -53,11 +55,11 @@ const wchar_t* windowClass() {
 }
 
 // The window's pixels, copied from its device context after it painted.
-HBITMAP capture(HWND window) {
+HBITMAP capture(HWND window, int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = morvwin::frameWidth;
-    info.bmiHeader.biHeight = -morvwin::frameHeight;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
@@ -67,7 +69,7 @@ HBITMAP capture(HWND window) {
     HDC source = GetDC(window);
     HDC memory = CreateCompatibleDC(source);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, morvwin::frameWidth, morvwin::frameHeight, source, 0, 0, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
     ReleaseDC(window, source);
@@ -79,20 +81,33 @@ void pump() {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
-double medianFrameMs(HWND window, int frames) {
+// The median of `frames` timed runs of `draw`, in milliseconds.
+template <typename Draw>
+double medianMs(int frames, Draw&& draw) {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
-        InvalidateRect(window, nullptr, FALSE);
         QueryPerformanceCounter(&start);
-        UpdateWindow(window);
+        draw();
         QueryPerformanceCounter(&end);
         times.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
                         static_cast<double>(frequency.QuadPart));
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// "editor-<name>.png", with "@2x" before the extension at scale 2.
+std::wstring picturePath(const std::wstring& folder, std::string_view name, int scale) {
+    return folder + L"\\editor-" + std::wstring(name.begin(), name.end()) +
+           (scale == 1 ? L"" : L"@" + std::to_wstring(scale) + L"x") + L".png";
+}
+
+bool save(HBITMAP bitmap, const std::wstring& path) {
+    const bool saved = bitmap && morvshot::writePng(bitmap, path);
+    std::wprintf(saved ? L"wrote %ls\n" : L"FAILED %ls\n", path.c_str());
+    return saved;
 }
 
 bool paintState(const morvshot::StateEntry& entry, const std::wstring& folder, int timedFrames) {
@@ -106,17 +121,54 @@ bool paintState(const morvshot::StateEntry& entry, const std::wstring& folder, i
     pump();
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    HBITMAP bitmap = capture(window);
-    const std::wstring path =
-        folder + L"\\editor-" + std::wstring(entry.name.begin(), entry.name.end()) + L".png";
-    const bool saved = bitmap && morvshot::writePng(bitmap, path);
+    HBITMAP bitmap = capture(window, morvwin::frameWidth, morvwin::frameHeight);
+    const bool saved = save(bitmap, picturePath(folder, entry.name, 1));
     if (bitmap) DeleteObject(bitmap);
-    std::wprintf(saved ? L"wrote %ls\n" : L"FAILED %ls\n", path.c_str());
     if (saved && timedFrames > 0)
-        std::wprintf(L"%hs: median of %d warm-cache frames through GDI+: %.3f ms\n",
-                     std::string(entry.name).c_str(), timedFrames, medianFrameMs(window, timedFrames));
+        std::wprintf(L"%hs at 1x: median of %d warm-cache frames through GDI+: %.3f ms\n",
+                     std::string(entry.name).c_str(), timedFrames, medianMs(timedFrames, [&] {
+                         InvalidateRect(window, nullptr, FALSE);
+                         UpdateWindow(window);
+                     }));
     DestroyWindow(window);
     pump();
+    return saved;
+}
+
+// A picture larger than the screen: the frame procedure draws straight into a bitmap, as it
+// draws into a window's context.
+bool paintScaled(const morvshot::StateEntry& entry, const std::wstring& folder, int timedFrames, int scale) {
+    Shot shot{entry.make(), {}};
+    shot.state.look.scale = scale;
+    const int width = morvwin::scaledLength(morvwin::frameWidth, scale);
+    const int height = morvwin::scaledLength(morvwin::frameHeight, scale);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    const auto draw = [&] { morvwin::drawFrame(memory, *shot.state.engine, shot.cache, shot.state.look); };
+    draw();
+    GdiFlush();
+    SelectObject(memory, previous);
+    const bool saved = save(bitmap, picturePath(folder, entry.name, scale));
+    if (saved && timedFrames > 0) {
+        previous = SelectObject(memory, bitmap);
+        std::wprintf(L"%hs at %dx: median of %d warm-cache frames through GDI+: %.3f ms\n",
+                     std::string(entry.name).c_str(), scale, timedFrames, medianMs(timedFrames, draw));
+        SelectObject(memory, previous);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
     return saved;
 }
 
@@ -149,6 +201,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), name) == wanted.end()) continue;
         try {
             if (!paintState(entry, folder, first ? timedFrames : 0)) ++failures;
+            if (entry.name == "default" && !paintScaled(entry, folder, first ? timedFrames : 0, 2)) ++failures;
         } catch (const std::exception& error) {
             std::fwprintf(stderr, L"morv-shot: %ls: %hs\n", name.c_str(), error.what());
             ++failures;
