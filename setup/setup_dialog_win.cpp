@@ -184,8 +184,8 @@ void finishPassedTest(SetupDialog& dialog) {
     }
     appendLog(
         dialog,
-        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
-        L"sample panel.");
+        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag a WAV of your own onto the "
+        L"sample panel, or click Load sample.");
 }
 
 void startSharedWork(SetupDialog& dialog, bool install) {
