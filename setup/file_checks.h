@@ -33,6 +33,9 @@ BundleLocation userLocation();
 // True when the file holds exactly the payload's bytes; failure 13 when it cannot be opened or read.
 bool sameAsPayload(const std::wstring& path, const Payload& payload);
 
+// The same through a file opened for reading at its start; failure 13 with `path` when a read fails.
+bool sameAsPayload(HANDLE file, const std::wstring& path, const Payload& payload);
+
 LocationStatus classifyLocation(const BundleLocation& location, const PayloadSet& payloads);
 
 // "<milliseconds since start>-<process id>".
