@@ -9,6 +9,7 @@
 #include "setup/failure.h"
 #include "setup/held_folders.h"
 #include "setup/install_shared.h"
+#include "setup/uninstall.h"
 
 namespace {
 
@@ -82,14 +83,15 @@ class HeldFolders : public prefix::Clean {
   protected:
     disk::Tree commonFiles() const { return disk::snapshot(prefix::commonFiles()); }
 
-    repair::Failure installFailure() {
+    static repair::Failure failureOf(void (*work)()) {
         try {
-            repair::installShared();
+            work();
             return {0, {}};
         } catch (const repair::Failure& failure) {
             return failure;
         }
     }
+    repair::Failure installFailure() { return failureOf(repair::installShared); }
 
     // The old build with its metadata and a backup folder, so that every folder is reused.
     void everyFolderReused() {
@@ -165,6 +167,65 @@ TEST_F(HeldFolders, AFolderSwappedAfterItsCheckIsRefusedAndNothingOutsideChanges
         }
         EXPECT_TRUE(disk::snapshot(Swap::elsewhere).empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+class HeldFoldersUninstall : public HeldFolders {
+  protected:
+    void installed() { buildBundle(shared, &payloads.module, &payloads.metadata); }
+};
+
+TEST_F(HeldFoldersUninstall, AUserWritableFolderIs21AndNothingIsRemoved) {
+    for (const std::wstring* folder :
+         {&shared.root, &shared.bundle, &shared.contents, &shared.arch, &shared.resources}) {
+        SCOPED_TRACE(std::string(folder->begin(), folder->end()));
+        prefix::clearAll();
+        installed();
+        const disk::Tree before = commonFiles();
+        const SecurityReport report(*folder);
+        const repair::Failure failure = failureOf(repair::uninstallShared);
+        EXPECT_EQ(failure.kind, 21);
+        EXPECT_EQ(failure.path, *folder);
+        EXPECT_EQ(disk::differences(before, commonFiles()), "");
+    }
+}
+
+TEST_F(HeldFoldersUninstall, AFolderSwappedAfterItsCheckIsRefusedAndNothingIsRemoved) {
+    for (const std::wstring* folder : {&shared.root, &shared.bundle, &shared.arch, &shared.resources}) {
+        SCOPED_TRACE(std::string(folder->begin(), folder->end()));
+        prefix::clearAll();
+        installed();
+        const disk::Tree before = disk::snapshot(*folder);
+        const Swap swap(*folder);
+        // The swapped-in folder holds the same files, so that only the folder's identity tells.
+        for (const auto& [path, content] : before) {
+            if (content == "<dir>")
+                disk::makeFolders(Swap::elsewhere + path);
+            else
+                disk::writeFile(Swap::elsewhere + path, content);
+        }
+        const disk::Tree decoyBefore = disk::snapshot(Swap::elsewhere);
+        const repair::Failure failure = failureOf(repair::uninstallShared);
+        if (Swap::refused()) {
+            EXPECT_EQ(failure.kind, 0);
+        } else {
+            ASSERT_TRUE(Swap::swapped());
+            EXPECT_EQ(failure.kind, 21);
+            EXPECT_EQ(failure.path, *folder);
+            EXPECT_EQ(disk::differences(before, disk::snapshot(Swap::away())), "");
+            EXPECT_EQ(disk::differences(decoyBefore, disk::snapshot(Swap::elsewhere)), "");
+        }
+    }
+}
+
+TEST_F(HeldFoldersUninstall, TheVerifiedBundleGoesAndTheVst3FolderStays) {
+    installed();
+    EXPECT_EQ(failureOf(repair::uninstallShared).kind, 0);
+    EXPECT_FALSE(disk::exists(shared.bundle));
+    EXPECT_TRUE(disk::snapshot(shared.root).empty());
 }
 
 }  // namespace

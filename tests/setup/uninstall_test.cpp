@@ -66,6 +66,24 @@ int takeMovedCopies() {
     return same;
 }
 
+BOOL refusePrompt(SHELLEXECUTEINFOW*) {
+    SetLastError(ERROR_CANCELLED);
+    return FALSE;
+}
+
+std::wstring clipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return L"<clipboard busy>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 class Uninstall : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -80,6 +98,7 @@ class Uninstall : public ::testing::Test {
         before = everything();
     }
     void TearDown() override {
+        repair::shellExecute = ShellExecuteExW;
         dialogtest::resetPrefix();
         takeMovedCopies();
     }
@@ -193,6 +212,30 @@ TEST_F(Uninstall, TheDialogLogsEachRemovalAndKeepsTheBackups) {
     EXPECT_FALSE(disk::exists(shared.bundle));
     EXPECT_FALSE(disk::exists(standalone.maker));
     EXPECT_FALSE(entryExists());
+    dialog.click(repair::copyButtonId);
+    EXPECT_EQ(clipboardText(), dialog.text(repair::logId));
+}
+
+TEST_F(Uninstall, ARefusedPromptIs26AndChangesNothing) {
+    installThroughTheDialog();
+    const disk::Tree installed = everything();
+    repair::shellExecute = refusePrompt;
+    DialogRun dialog(true);
+    dialog.click(repair::mainButtonId);
+    ASSERT_TRUE(dialog.waitIdle());
+    EXPECT_EQ(dialog.logLines().back(), repair::resultLine(26, repair::systemText));
+    EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
+    EXPECT_EQ(disk::differences(installed, everything()), "");
+}
+
+TEST_F(Uninstall, TheDialogWithNothingInstalledSaysSoAndPasses) {
+    DialogRun dialog(true);
+    dialog.click(repair::mainButtonId);
+    ASSERT_TRUE(dialog.waitIdle());
+    EXPECT_EQ(dialog.logLines(),
+              (std::vector<std::wstring>{repair::uninstallHeaderLine, repair::nothingToRemoveLine}));
+    EXPECT_EQ(dialog.text(repair::statusId), repair::uninstalledStatus);
+    EXPECT_EQ(disk::differences(before, everything()), "");
 }
 
 }  // namespace
