@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,8 @@ void ensureDirectory(const std::wstring& path, std::vector<std::wstring>& create
 
 // True when D holds exactly one entry, named `name` in any case and not a link; never fails.
 bool holdsOnly(const std::wstring& directory, const std::wstring& name);
+
+// True when D holds one entry for each of `names` (distinct, in any case) and nothing else, no link.
+bool holdsExactly(const std::wstring& directory, std::initializer_list<const wchar_t*> names);
 
 }  // namespace repair

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <vector>
 
 #include "setup/failure.h"
 #include "setup/failure_text.h"
@@ -17,7 +16,6 @@
 namespace repair {
 namespace {
 
-constexpr DWORD longestPath = 32768;
 constexpr wchar_t standaloneFreeText[] = L"Standalone app for this account";
 constexpr wchar_t standaloneTakenText[] = L"Standalone app   /   Existing location left unchanged";
 
@@ -93,13 +91,6 @@ void applyScan(SetupDialog& dialog) {
 void requireSharedVerified() {
     if (classifyLocation(sharedLocation(), loadPayloadSet()) != LocationStatus::Verified)
         throw Failure{SharedFolderMismatch, {}};
-}
-
-std::wstring ownPath() {
-    std::vector<wchar_t> path(longestPath);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), longestPath);
-    if (length == 0 || length >= longestPath) throw Failure{ChildNotStarted, {}};
-    return std::wstring(path.data(), length);
 }
 
 HANDLE startInstallChild(SetupDialog& dialog, const std::wstring& program) {
@@ -395,7 +386,7 @@ void runTask(SetupDialog& dialog, bool install) {
 }
 
 void startChild(SetupDialog& dialog, ChildMode mode) {
-    const std::wstring program = ownPath();
+    const std::wstring program = ownProgramPath();
     HANDLE process =
         mode == ChildMode::Installing ? startInstallChild(dialog, program) : startTestChild(dialog, program);
     watchChild(dialog, process, mode);

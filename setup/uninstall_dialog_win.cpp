@@ -12,13 +12,6 @@
 #include "setup/uninstall.h"
 
 namespace repair {
-namespace {
-
-void logLine(SetupDialog& dialog, const std::wstring& line) {
-    appendLog(dialog, line);
-}
-
-}  // namespace
 
 void initialiseUninstall(SetupDialog& dialog) {
     SetWindowTextW(dialog.window, uninstallCaption);
@@ -60,10 +53,10 @@ void finishUninstall(SetupDialog& dialog, std::int32_t sharedResult) {
         appendLog(dialog, removedPrefix + bundle);
     }
     const std::size_t before = dialog.log.size();
-    uninstallForUser([&dialog](const std::wstring& line) { logLine(dialog, line); });
+    uninstallForUser([&dialog](const std::wstring& line) { appendLog(dialog, line); });
     if (dialog.log.size() == before && dialog.mode != ChildMode::Uninstalling)
         appendLog(dialog, nothingToRemoveLine);
-    logKeptBackups([&dialog](const std::wstring& line) { logLine(dialog, line); });
+    logKeptBackups([&dialog](const std::wstring& line) { appendLog(dialog, line); });
     setBusy(dialog, false);
     SetDlgItemTextW(dialog.window, statusId, uninstalledStatus);
 }

@@ -1,6 +1,4 @@
 // Removing the shared bundle, from the elevated child, only when it is exactly this package's.
-#include <cwchar>
-
 #include "setup/failure.h"
 #include "setup/file_checks.h"
 #include "setup/file_deletion.h"
@@ -10,26 +8,6 @@
 
 namespace repair {
 namespace {
-
-// The entries of `directory`, apart from "." and "..", are exactly `names` (in any case) and no link.
-bool holdsExactly(const std::wstring& directory, std::initializer_list<const wchar_t*> names) {
-    WIN32_FIND_DATAW entry{};
-    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    std::size_t seen = 0;
-    bool good = true;
-    do {
-        if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
-        ++seen;
-        bool known = false;
-        for (const wchar_t* name : names)
-            known = known || CompareStringOrdinal(entry.cFileName, -1, name, -1, TRUE) == CSTR_EQUAL;
-        good = known && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    } while (good && FindNextFileW(search, &entry));
-    const bool ended = good && GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose(search);
-    return ended && seen == names.size();
-}
 
 bool onlyTheLayout(const BundleLocation& location) {
     return holdsExactly(location.bundle, {L"Contents"}) &&

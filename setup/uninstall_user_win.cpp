@@ -50,7 +50,7 @@ void removeSetupCopy(const LogLine& log) {
         wchar_t folder[MAX_PATH + 1] = {};
         const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
         const std::wstring moved = std::wstring(folder, length) + L"MORV-Setup-104-" + uniqueToken() + L".exe";
-        if (length == 0 || !MoveFileExW(copy.c_str(), moved.c_str(), MOVEFILE_COPY_ALLOWED))
+        if (length == 0 || !MoveFileExW(copy.c_str(), moved.c_str(), 0))
             throw Failure{MoveFailed, copy};
         log(setupCopyMovedPrefix + moved);
         return;

@@ -221,6 +221,31 @@ TEST_F(HeldFoldersUninstall, AFolderSwappedAfterItsCheckIsRefusedAndNothingIsRem
     }
 }
 
+TEST_F(HeldFoldersUninstall, ABundleWithAnythingElseIs21AndStaysWhole) {
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"a preset beside the module", [&] { disk::writeFile(shared.arch + L"\\preset.fxp", std::string("p")); }},
+        {"a file in Contents", [&] { disk::writeFile(shared.contents + L"\\Info.plist", std::string("i")); }},
+        {"a third folder in Contents", [&] { disk::makeFolders(shared.contents + L"\\x86-win"); }},
+        {"no scan metadata", [&] { DeleteFileW(shared.metadata.c_str()); }},
+        {"another module", [&] { disk::writeFile(shared.binary, std::string(5000, 'z')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefix::clearAll();
+        installed();
+        c.build();
+        const disk::Tree before = commonFiles();
+        const repair::Failure failure = failureOf(repair::uninstallShared);
+        EXPECT_EQ(failure.kind, 21);
+        EXPECT_EQ(failure.path, shared.bundle);
+        EXPECT_EQ(disk::differences(before, commonFiles()), "");
+    }
+}
+
 TEST_F(HeldFoldersUninstall, TheVerifiedBundleGoesAndTheVst3FolderStays) {
     installed();
     EXPECT_EQ(failureOf(repair::uninstallShared).kind, 0);
