@@ -19,6 +19,9 @@ SetupMode modeOf(std::wstring_view argument) {
     if (argument.empty()) return SetupMode::Dialog;
     if (argument == L"--install-shared") return SetupMode::InstallShared;
     if (argument == L"--probe-shared") return SetupMode::ProbeShared;
+    if (argument == L"--uninstall") return SetupMode::Uninstall;
+    if (argument == L"--uninstall --quiet") return SetupMode::QuietUninstall;
+    if (argument == L"--uninstall-shared") return SetupMode::UninstallShared;
     return SetupMode::Unknown;
 }
 

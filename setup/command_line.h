@@ -7,7 +7,7 @@
 
 namespace repair {
 
-enum class SetupMode { Dialog, InstallShared, ProbeShared, Unknown };
+enum class SetupMode { Dialog, InstallShared, ProbeShared, Uninstall, QuietUninstall, UninstallShared, Unknown };
 
 // Exit codes that are not failure kinds.
 inline constexpr int exitPassed = 0;
@@ -19,7 +19,7 @@ inline constexpr int exitUnexpected = 98;
 // that follow it; a null line gives the empty argument.
 std::wstring_view commandArgument(const wchar_t* commandLine);
 
-// Exact, case-sensitive comparison with the two switches; the empty argument is the dialog.
+// Exact, case-sensitive comparison with the switches; the empty argument is the dialog.
 SetupMode modeOf(std::wstring_view argument);
 
 // A child mode's exit code: its work's own, or the kind of a failure that escapes it.

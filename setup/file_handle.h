@@ -14,6 +14,12 @@ class FileHandle {
 
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
+    // Gives up ownership without closing.
+    HANDLE release() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     void close() {
         if (valid()) CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;

@@ -21,14 +21,16 @@ std::wstring uniqueToken() {
     return tokenText(GetTickCount64(), GetCurrentProcessId());
 }
 
-void writeAtomically(const std::wstring& target, const Payload& payload) {
+void writeAtomically(const std::wstring& target, const Payload& payload, const BeforeChange& check) {
     const std::wstring temporary = target + L".part-" + uniqueToken();
+    if (check) check();
     FileHandle file(
         fileSystem.createFile(temporary.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
     if (!file.valid()) throw Failure{WriteUnfinished, target};
     try {
         writeTemporary(file, target, payload);
         if (!sameAsPayload(temporary, payload)) throw Failure{DataMismatch, target};
+        if (check) check();
         if (!fileSystem.moveFile(temporary.c_str(), target.c_str())) throw Failure{MoveFailed, temporary};
     } catch (...) {
         file.close();
@@ -37,17 +39,19 @@ void writeAtomically(const std::wstring& target, const Payload& payload) {
     }
 }
 
-void writeIfMissing(const std::wstring& target, const Payload& payload, std::vector<std::wstring>& written) {
+void writeIfMissing(const std::wstring& target, const Payload& payload, std::vector<std::wstring>& written,
+                    const BeforeChange& check) {
     if (pathKind(target) == PathKind::Missing) {
-        writeAtomically(target, payload);
+        writeAtomically(target, payload, check);
         written.push_back(target);
     }
     if (pathKind(target) != PathKind::File || !sameAsPayload(target, payload))
         throw Failure{DataMismatch, target};
 }
 
-void ensureDirectory(const std::wstring& path, std::vector<std::wstring>& created) {
+void ensureDirectory(const std::wstring& path, std::vector<std::wstring>& created, const BeforeChange& check) {
     if (pathKind(path) == PathKind::Missing) {
+        if (check) check();
         if (!fileSystem.createDirectory(path.c_str())) throw Failure{DirectoryNotCreated, path};
         created.push_back(path);
     }

@@ -5,20 +5,26 @@
 namespace repair {
 
 bool holdsOnly(const std::wstring& directory, const std::wstring& name) {
+    return holdsExactly(directory, {name.c_str()});
+}
+
+bool holdsExactly(const std::wstring& directory, std::initializer_list<const wchar_t*> names) {
     WIN32_FIND_DATAW entry{};
     HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return false;
-    int seen = 0;
+    std::size_t seen = 0;
     bool good = true;
     do {
         if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
         ++seen;
-        const bool sameName = CompareStringOrdinal(entry.cFileName, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
-        if (!sameName || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) good = false;
+        bool known = false;
+        for (const wchar_t* name : names)
+            known = known || CompareStringOrdinal(entry.cFileName, -1, name, -1, TRUE) == CSTR_EQUAL;
+        good = known && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     } while (good && FindNextFileW(search, &entry));
     const bool ended = good && GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(search);
-    return ended && seen == 1;
+    return ended && seen == names.size();
 }
 
 }  // namespace repair

@@ -5,6 +5,7 @@
 #include "setup/failure.h"
 #include "setup/file_checks.h"
 #include "setup/file_system.h"
+#include "setup/held_folders.h"
 
 namespace repair {
 namespace {
@@ -19,14 +20,27 @@ struct InstallRecord {
     bool backedUp = false;
 };
 
+bool createdThisRun(const InstallRecord& record, const std::wstring& folder) {
+    for (const std::wstring& created : record.created)
+        if (created == folder) return true;
+    return false;
+}
+
+// Creates the folder when missing, then keeps it open; every change first re-checks every held folder.
+void holdFolder(const std::wstring& folder, InstallRecord& record, HeldFolders& held) {
+    ensureDirectory(folder, record.created, [&] { held.requireIntact(); });
+    held.hold(folder, createdThisRun(record, folder));
+}
+
 void backUpOldModule(const BundleLocation& location, const PayloadSet& payloads, const std::wstring& folder,
-                     InstallRecord& record) {
+                     InstallRecord& record, const HeldFolders& held) {
     for (int number = 1; number <= backupNumbers; ++number) {
         const std::wstring name = sharedBackupName(folder, number);
         if (pathKind(name) != PathKind::Missing) continue;
         if (pathKind(location.binary) != PathKind::File ||
             !sameAsPayload(location.binary, payloads.previousModule))
             throw Failure{ForeignAtDestination, location.binary};
+        held.requireIntact();
         if (!fileSystem.moveFile(location.binary.c_str(), name.c_str()))
             throw Failure{MoveFailed, location.binary};
         record.backedUp = true;
@@ -36,29 +50,36 @@ void backUpOldModule(const BundleLocation& location, const PayloadSet& payloads,
     throw Failure{DirectoryNotCreated, folder};
 }
 
-// Undoes the run; throws failure 61 when the old module cannot be put back.
-void rollBack(const BundleLocation& location, const InstallRecord& record) {
+// Undoes the run, but only inside folders that are still the ones it worked in; throws failure 61
+// when the old module cannot be put back.
+void rollBack(const BundleLocation& location, const InstallRecord& record, HeldFolders& held) {
     for (auto file = record.written.rbegin(); file != record.written.rend(); ++file)
-        DeleteFileW(file->c_str());
-    if (record.backedUp && !fileSystem.moveFile(record.backupPath.c_str(), location.binary.c_str()))
+        if (held.intact(parentOf(*file))) DeleteFileW(file->c_str());
+    if (record.backedUp &&
+        (!held.intact(parentOf(record.backupPath)) || !held.intact(parentOf(location.binary)) ||
+         !fileSystem.moveFile(record.backupPath.c_str(), location.binary.c_str())))
         throw Failure{RestoreBackup, record.backupPath};
-    for (auto folder = record.created.rbegin(); folder != record.created.rend(); ++folder)
+    for (auto folder = record.created.rbegin(); folder != record.created.rend(); ++folder) {
+        if (!held.intact(*folder)) continue;
+        held.release(*folder);
         RemoveDirectoryW(folder->c_str());
+    }
 }
 
 void bringToVerified(const BundleLocation& location, const PayloadSet& payloads, bool oldBuild,
-                     InstallRecord& record) {
+                     InstallRecord& record, HeldFolders& held) {
+    const BeforeChange intact = [&] { held.requireIntact(); };
     for (const std::wstring* folder :
          {&location.root, &location.bundle, &location.contents, &location.arch, &location.resources})
-        ensureDirectory(*folder, record.created);
-    writeIfMissing(location.metadata, payloads.metadata, record.written);
+        holdFolder(*folder, record, held);
+    writeIfMissing(location.metadata, payloads.metadata, record.written, intact);
     if (oldBuild) {
         const std::wstring backups = parentOf(location.root) + L"\\MORV\\VST3 Backups";
-        ensureDirectory(parentOf(backups), record.created);
-        ensureDirectory(backups, record.created);
-        backUpOldModule(location, payloads, backups, record);
+        holdFolder(parentOf(backups), record, held);
+        holdFolder(backups, record, held);
+        backUpOldModule(location, payloads, backups, record, held);
     }
-    writeIfMissing(location.binary, payloads.module, record.written);
+    writeIfMissing(location.binary, payloads.module, record.written, intact);
     if (classifyLocation(location, payloads) != LocationStatus::Verified)
         throw Failure{DataMismatch, location.bundle};
 }
@@ -89,10 +110,11 @@ void installShared() {
     if (status == LocationStatus::Verified) return;
     if (status == LocationStatus::Foreign) throw Failure{ForeignAtDestination, location.bundle};
     InstallRecord record;
+    HeldFolders held;
     try {
-        bringToVerified(location, payloads, status == LocationStatus::OldBuild, record);
+        bringToVerified(location, payloads, status == LocationStatus::OldBuild, record, held);
     } catch (...) {
-        rollBack(location, record);
+        rollBack(location, record, held);
         throw;
     }
 }

@@ -9,14 +9,16 @@
 #include "setup/install_shared.h"
 #include "setup/probe.h"
 #include "setup/setup_dialog.h"
+#include "setup/uninstall.h"
 
 namespace {
 
 // The interactive setup; without its window the program can only say so.
-int runDialog() {
+int runDialog(bool uninstall) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     repair::SetupDialog dialog{};
+    dialog.uninstall = uninstall;
     if (!repair::runSetupDialog(dialog)) {
         MessageBoxW(nullptr, L"Could not open setup. Try the manual installation guide.",
                     L"MORV TESK 1.0  |  VST3 repair 104", MB_OK | MB_ICONWARNING);
@@ -30,7 +32,16 @@ int runDialog() {
 int dispatch(repair::SetupMode mode) {
     switch (mode) {
         case repair::SetupMode::Dialog:
-            return runDialog();
+            return runDialog(false);
+        case repair::SetupMode::Uninstall:
+            return runDialog(true);
+        case repair::SetupMode::QuietUninstall:
+            return repair::runQuietUninstall();
+        case repair::SetupMode::UninstallShared:
+            return repair::runChildMode([] {
+                repair::uninstallShared();
+                return repair::exitPassed;
+            });
         case repair::SetupMode::InstallShared:
             return repair::runChildMode([] {
                 repair::installShared();

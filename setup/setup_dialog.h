@@ -10,7 +10,7 @@
 
 namespace repair {
 
-enum class ChildMode { Idle = 0, Installing = 1, Testing = 2 };
+enum class ChildMode { Idle = 0, Installing = 1, Testing = 2, Uninstalling = 3 };
 
 // Controls of dialog template 200.
 enum DialogControl : int {
@@ -38,6 +38,7 @@ struct SetupDialog {
     std::wstring log;
     bool installMode = false;
     ULONGLONG childStart = 0;
+    bool uninstall = false;  // the dialog runs the uninstall instead of the install
 };
 
 INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -50,6 +51,8 @@ void setBusy(SetupDialog& dialog, bool busy);
 void updateControls(SetupDialog& dialog);
 void runTask(SetupDialog& dialog, bool install);
 void startChild(SetupDialog& dialog, ChildMode mode);
+// Keeps the started child's handle and polls it; failure 27 when the timer cannot be had.
+void watchChild(SetupDialog& dialog, HANDLE process, ChildMode mode);
 void pollChild(SetupDialog& dialog);
 void showFailure(SetupDialog& dialog, std::int32_t kind);
 

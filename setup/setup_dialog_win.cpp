@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <vector>
 
 #include "setup/failure.h"
 #include "setup/failure_text.h"
@@ -11,11 +10,12 @@
 #include "setup/location_status.h"
 #include "setup/scan_status.h"
 #include "setup/standalone_install.h"
+#include "setup/uninstall.h"
+#include "setup/uninstall_dialog.h"
 
 namespace repair {
 namespace {
 
-constexpr DWORD longestPath = 32768;
 constexpr wchar_t standaloneFreeText[] = L"Standalone app for this account";
 constexpr wchar_t standaloneTakenText[] = L"Standalone app   /   Existing location left unchanged";
 
@@ -93,13 +93,6 @@ void requireSharedVerified() {
         throw Failure{SharedFolderMismatch, {}};
 }
 
-std::wstring ownPath() {
-    std::vector<wchar_t> path(longestPath);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), longestPath);
-    if (length == 0 || length >= longestPath) throw Failure{ChildNotStarted, {}};
-    return std::wstring(path.data(), length);
-}
-
 HANDLE startInstallChild(SetupDialog& dialog, const std::wstring& program) {
     setStatus(dialog, L"Installing for all users");
     appendLog(dialog, L"Windows will request permission to write to Common Files.");
@@ -168,11 +161,21 @@ bool settleUserCopy(SetupDialog& dialog) {
     return false;
 }
 
+// A passed install can be removed from "Apps & features"; only a failure to say so is logged.
+void registerAfterInstall(SetupDialog& dialog) {
+    try {
+        registerUninstall();
+    } catch (...) {
+        appendLog(dialog, entryNotWrittenLine);
+    }
+}
+
 void finishPassedTest(SetupDialog& dialog) {
     requireSharedVerified();
     appendLog(dialog,
               L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.");
     const bool extraCopy = settleUserCopy(dialog);
+    if (dialog.installMode) registerAfterInstall(dialog);
     setBusy(dialog, false);
     if (extraCopy) {
         appendLog(dialog,
@@ -184,8 +187,8 @@ void finishPassedTest(SetupDialog& dialog) {
     }
     appendLog(
         dialog,
-        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
-        L"sample panel.");
+        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag a WAV of your own onto the "
+        L"sample panel, or click Load sample.");
 }
 
 void startSharedWork(SetupDialog& dialog, bool install) {
@@ -220,6 +223,7 @@ void initialise(SetupDialog& dialog) {
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                LR_DEFAULTCOLOR | LR_SHARED));
     SendMessageW(dialog.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    if (dialog.uninstall) return initialiseUninstall(dialog);
     CheckDlgButton(dialog.window, sharedBoxId, BST_CHECKED);
     if (standaloneLocationFree()) CheckDlgButton(dialog.window, standaloneBoxId, BST_CHECKED);
     updateControls(dialog);
@@ -236,10 +240,13 @@ void closeRequest(SetupDialog& dialog) {
 bool handleCommand(SetupDialog& dialog, int id) {
     switch (id) {
         case mainButtonId:
-            runTask(dialog, true);
+            if (dialog.uninstall)
+                runUninstall(dialog);
+            else
+                runTask(dialog, true);
             return true;
         case checkButtonId:
-            runTask(dialog, false);
+            if (!dialog.uninstall) runTask(dialog, false);
             return true;
         case copyButtonId:
             copyDetails(dialog);
@@ -351,6 +358,7 @@ void setBusy(SetupDialog& dialog, bool busy) {
 }
 
 void updateControls(SetupDialog& dialog) {
+    if (dialog.uninstall) return updateUninstallControls(dialog);
     applyControls(dialog, standaloneLocationFree());
 }
 
@@ -368,6 +376,7 @@ void runTask(SetupDialog& dialog, bool install) {
     if (install && standalone) {
         installStandalone([&dialog](const std::wstring& line) { appendLog(dialog, line); });
         if (!shared) {
+            registerAfterInstall(dialog);
             setBusy(dialog, false);
             setStatus(dialog, L"Standalone installation complete");
             return;
@@ -377,9 +386,13 @@ void runTask(SetupDialog& dialog, bool install) {
 }
 
 void startChild(SetupDialog& dialog, ChildMode mode) {
-    const std::wstring program = ownPath();
+    const std::wstring program = ownProgramPath();
     HANDLE process =
         mode == ChildMode::Installing ? startInstallChild(dialog, program) : startTestChild(dialog, program);
+    watchChild(dialog, process, mode);
+}
+
+void watchChild(SetupDialog& dialog, HANDLE process, ChildMode mode) {
     if (process == nullptr) throw Failure{ChildNotStarted, {}};
     dialog.child = process;
     dialog.mode = mode;
@@ -398,6 +411,7 @@ void pollChild(SetupDialog& dialog) {
     KillTimer(dialog.window, pollTimerId);
     CloseHandle(dialog.child);
     dialog.child = nullptr;
+    if (dialog.mode == ChildMode::Uninstalling) return finishUninstall(dialog, result);
     if (result != 0) return showFailure(dialog, result);
     if (dialog.mode == ChildMode::Installing) {
         requireSharedVerified();

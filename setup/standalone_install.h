@@ -25,6 +25,10 @@ std::wstring allUsersStandalonePath();
 // The user's Start-menu programs folder + "\MORV TESK 1.0.lnk".
 std::wstring shortcutPath();
 
+// True when the shortcut at `path` is what the install writes: the program, its folder, its icon,
+// the description and no arguments. Needs COM.
+bool isOwnShortcut(const StandaloneLocation& location, const std::wstring& path);
+
 // True when nothing is in the way of an install for this account; failures 10 and 12.
 bool standaloneLocationFree();
 

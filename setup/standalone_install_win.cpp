@@ -106,7 +106,32 @@ bool shortcutCreated(const StandaloneLocation& location) {
     }
 }
 
+bool sameText(const std::wstring& expected, const wchar_t* actual) {
+    return CompareStringOrdinal(expected.c_str(), -1, actual, -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
+
+bool isOwnShortcut(const StandaloneLocation& location, const std::wstring& path) {
+    Held<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link.pointer))))
+        return false;
+    Held<IPersistFile> file;
+    if (FAILED(link.pointer->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.pointer))) ||
+        FAILED(file.pointer->Load(path.c_str(), STGM_READ)))
+        return false;
+    wchar_t target[MAX_PATH] = {}, folder[MAX_PATH] = {}, icon[MAX_PATH] = {}, arguments[MAX_PATH] = {};
+    wchar_t description[MAX_PATH] = {};
+    int iconIndex = -1;
+    return SUCCEEDED(link.pointer->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+           SUCCEEDED(link.pointer->GetWorkingDirectory(folder, MAX_PATH)) &&
+           SUCCEEDED(link.pointer->GetIconLocation(icon, MAX_PATH, &iconIndex)) &&
+           SUCCEEDED(link.pointer->GetArguments(arguments, MAX_PATH)) &&
+           SUCCEEDED(link.pointer->GetDescription(description, MAX_PATH)) && sameText(location.exe, target) &&
+           sameText(location.app, folder) && sameText(location.exe, icon) && iconIndex == 0 &&
+           arguments[0] == L'\0' && std::wstring(description) == shortcutDescription;
+}
 
 StandaloneLocation standaloneLocation() {
     StandaloneLocation location;

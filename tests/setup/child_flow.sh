@@ -68,6 +68,19 @@ same_bundle && echo "ok: upgraded bundle is byte-identical" || { echo "FAIL: upg
 cmp -s "$backup" "$previous" && echo "ok: build 102 kept as backup 1" || { echo "FAIL: no backup 1"; failed=1; }
 expect "--probe-shared after the upgrade" 0 "$(run --probe-shared)"
 
+cp "$module" "$dir/module.keep"
+printf 'x' >>"$module"
+expect "--uninstall-shared over a changed module" 21 "$(run --uninstall-shared)"
+[ -e "$module" ] && echo "ok: the changed module stays" || { echo "FAIL: the changed module was removed"; failed=1; }
+cp "$dir/module.keep" "$module"
+expect "--uninstall-shared on the verified bundle" 0 "$(run --uninstall-shared)"
+[ ! -e "$bundle" ] && [ -d "$common/VST3" ] && echo "ok: the bundle is gone, the VST3 folder stays" ||
+  { echo "FAIL: the bundle or the VST3 folder"; failed=1; }
+cmp -s "$backup" "$previous" && echo "ok: the backup stays" || { echo "FAIL: the backup is gone"; failed=1; }
+expect "--uninstall --quiet with nothing left to remove" 0 "$(run --uninstall --quiet)"
+expect "--uninstall-shared again" 0 "$(run --uninstall-shared)"
+
 expect "an unknown argument" 96 "$(run --repair)"
 expect "the switch in capitals" 96 "$(run --INSTALL-SHARED)"
+expect "the quiet switch alone" 96 "$(run --quiet)"
 exit $failed

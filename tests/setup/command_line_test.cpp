@@ -33,6 +33,13 @@ const LineCase lineCases[] = {
     {L"setup.exe --probe", L"--probe", SetupMode::Unknown},
     {L"setup.exe \"--probe-shared\"", L"\"--probe-shared\"", SetupMode::Unknown},
     {L"\"C:\\unclosed quote --probe-shared", L"", SetupMode::Dialog},
+    {L"\"C:\\Users\\a b\\MORV-Setup-104.exe\" --uninstall", L"--uninstall", SetupMode::Uninstall},
+    {L"setup.exe --uninstall --quiet", L"--uninstall --quiet", SetupMode::QuietUninstall},
+    {L"setup.exe --uninstall-shared", L"--uninstall-shared", SetupMode::UninstallShared},
+    {L"setup.exe --uninstall  --quiet", L"--uninstall  --quiet", SetupMode::Unknown},
+    {L"setup.exe --quiet --uninstall", L"--quiet --uninstall", SetupMode::Unknown},
+    {L"setup.exe --quiet", L"--quiet", SetupMode::Unknown},
+    {L"setup.exe --uninstall ", L"--uninstall ", SetupMode::Unknown},
 };
 
 TEST(CommandLine, ReducesToTheArgumentAndItsMode) {

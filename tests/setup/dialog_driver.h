@@ -46,7 +46,8 @@ extern std::atomic<StatusWatch> statusWatch;
 
 class DialogRun {
   public:
-    DialogRun();
+    // The setup dialog, or with `uninstall` the dialog as the uninstall.
+    explicit DialogRun(bool uninstall = false);
     DialogRun(const DialogRun&) = delete;
     DialogRun& operator=(const DialogRun&) = delete;
     // Waits for the idle state and closes the dialog if a test left it open.

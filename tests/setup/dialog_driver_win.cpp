@@ -7,6 +7,7 @@
 
 #include "disk.h"
 #include "setup/file_checks.h"
+#include "setup/uninstall.h"
 
 namespace dialogtest {
 namespace {
@@ -73,6 +74,7 @@ void resetPrefix() {
         disk::removeTree(path);
     for (const std::wstring& name : entries(startMenu))
         if (name.rfind(L"MORV TESK 1.0", 0) == 0) disk::removeTree(startMenu + L"\\" + name);
+    repair::removeUninstallEntry();
 }
 
 int runningChildren() {
@@ -105,7 +107,8 @@ std::vector<std::wstring> splitLines(const std::wstring& text) {
     return lines;
 }
 
-DialogRun::DialogRun() {
+DialogRun::DialogRun(bool uninstall) {
+    record.uninstall = uninstall;
     thread_ = std::thread([this] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchControls, nullptr, GetCurrentThreadId());

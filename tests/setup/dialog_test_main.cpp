@@ -2,6 +2,7 @@
 // --install-shared it is the real shared install; with --probe-shared it runs the real test host,
 // or, as MORV_TEST_PROBE says, a test child that hangs ("hang"), crashes ("crash") or exits with a
 // number ("exit:N"); MORV_TEST_INSTALL_DELAY_MS makes the install child wait before it works.
+// Kept as the setup copy beside the standalone program, it is also the uninstall and its child.
 #include <windows.h>
 
 #include <objbase.h>
@@ -15,6 +16,7 @@
 #include "setup/failure.h"
 #include "setup/install_shared.h"
 #include "setup/probe.h"
+#include "setup/uninstall.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ int main(int argc, char** argv) {
             return 0;
         });
     if (mode == repair::SetupMode::ProbeShared) return repair::runChildMode(probeStandIn);
+    if (mode == repair::SetupMode::QuietUninstall) return repair::runQuietUninstall();
+    if (mode == repair::SetupMode::UninstallShared)
+        return repair::runChildMode([] {
+            repair::uninstallShared();
+            return 0;
+        });
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     CoUninitialize();

@@ -25,8 +25,8 @@ using Lines = std::vector<std::wstring>;
 const std::wstring passLine =
     L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.";
 const std::wstring hostHintLine =
-    L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
-    L"sample panel.";
+    L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag a WAV of your own onto the "
+    L"sample panel, or click Load sample.";
 const std::wstring verifiedLine = L"Verified both files in the shared VST3 folder.";
 const std::wstring permissionLine = L"Windows will request permission to write to Common Files.";
 const std::wstring testingLine =

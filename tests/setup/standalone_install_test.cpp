@@ -363,9 +363,8 @@ TEST(SetupProgram, WithoutArgumentRunsTheDialogThroughBothTasksAndEndsWithZero) 
         L"Checking the editor drop target and testing MIDI at 48 kHz. No speakers are used.",
         L"PASS   Build 104 loaded, registered the editor for drops and rendered stereo from MIDI.",
         L"Backup   " + backups + L"\\" + moved[0],
-        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag the supplied WAV onto the "
-        L"sample "
-        L"panel.",
+        L"FL Studio   Open MORV on a new channel. Look for INSTRUMENT / 104. Drag a WAV of your own onto the "
+        L"sample panel, or click Load sample.",
     };
     EXPECT_EQ(dialogtest::splitLines(windowText(GetDlgItem(dialog, repair::logId))), expected);
     EXPECT_EQ(windowText(GetDlgItem(dialog, repair::statusId)),
