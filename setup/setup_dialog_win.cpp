@@ -52,6 +52,12 @@ void applyControls(SetupDialog& dialog, bool standaloneFree) {
     EnableWindow(button, shared || checked(dialog, standaloneBoxId));
 }
 
+// The controls when a location could not be checked: the uninstall keeps its own button.
+void applyUncheckedControls(SetupDialog& dialog) {
+    if (dialog.uninstall) return showUninstallButton(dialog, false);
+    applyControls(dialog, false);
+}
+
 // Moves the focus as the dialog manager does, so that the default button follows it.
 void focusOn(SetupDialog& dialog, int id) {
     SendMessageW(dialog.window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control(dialog, id)), TRUE);
@@ -351,7 +357,7 @@ void setBusy(SetupDialog& dialog, bool busy) {
     try {
         updateControls(dialog);
     } catch (const Failure& failure) {
-        applyControls(dialog, false);
+        applyUncheckedControls(dialog);
         appendLog(dialog, resultLine(failure.kind, systemText));
     }
     returnFocus(dialog);
@@ -361,6 +367,7 @@ void updateControls(SetupDialog& dialog) {
     if (dialog.uninstall) return updateUninstallControls(dialog);
     applyControls(dialog, standaloneLocationFree());
 }
+
 
 void runTask(SetupDialog& dialog, bool install) {
     if (dialog.mode != ChildMode::Idle) return;
@@ -427,7 +434,7 @@ void showFailure(SetupDialog& dialog, std::int32_t kind) {
     try {
         updateControls(dialog);
     } catch (...) {
-        applyControls(dialog, false);
+        applyUncheckedControls(dialog);
     }
     returnFocus(dialog);
     setStatus(dialog, L"Check needed");

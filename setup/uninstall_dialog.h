@@ -10,6 +10,8 @@ namespace repair {
 // Turns dialog 200 into the uninstall: its caption, notice and one button.
 void initialiseUninstall(SetupDialog& dialog);
 void updateUninstallControls(SetupDialog& dialog);
+// The uninstall button, with the elevation shield when the shared part needs it.
+void showUninstallButton(SetupDialog& dialog, bool elevated);
 
 // Starts the elevated part when there is a shared bundle, otherwise goes straight to the account's part.
 void runUninstall(SetupDialog& dialog);

@@ -24,10 +24,12 @@ void initialiseUninstall(SetupDialog& dialog) {
     appendLog(dialog, destinationLinePrefix + sharedLocation().bundle);
 }
 
-void updateUninstallControls(SetupDialog& dialog) {
+void updateUninstallControls(SetupDialog& dialog) { showUninstallButton(dialog, sharedBundlePresent()); }
+
+void showUninstallButton(SetupDialog& dialog, bool elevated) {
     HWND button = GetDlgItem(dialog.window, mainButtonId);
     SetWindowTextW(button, uninstallButton);
-    SendMessageW(button, BCM_SETSHIELD, 0, sharedBundlePresent() ? TRUE : FALSE);
+    SendMessageW(button, BCM_SETSHIELD, 0, elevated ? TRUE : FALSE);
     EnableWindow(button, TRUE);
 }
 

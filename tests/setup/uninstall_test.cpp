@@ -9,6 +9,7 @@
 
 #include "dialog_driver.h"
 #include "disk.h"
+#include "setup/failure.h"
 #include "setup/failure_text.h"
 #include "setup/file_checks.h"
 #include "setup/standalone_install.h"
@@ -71,6 +72,14 @@ BOOL refusePrompt(SHELLEXECUTEINFOW*) {
     return FALSE;
 }
 
+HRESULT noCommonFiles(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {
+    if (IsEqualGUID(id, FOLDERID_ProgramFilesCommon)) {
+        *path = nullptr;
+        return E_FAIL;
+    }
+    return SHGetKnownFolderPath(id, flags, token, path);
+}
+
 std::wstring clipboardText() {
     std::wstring text;
     if (!OpenClipboard(nullptr)) return L"<clipboard busy>";
@@ -99,6 +108,7 @@ class Uninstall : public ::testing::Test {
     }
     void TearDown() override {
         repair::shellExecute = ShellExecuteExW;
+        repair::knownFolderQuery = SHGetKnownFolderPath;
         dialogtest::resetPrefix();
         takeMovedCopies();
     }
@@ -226,6 +236,19 @@ TEST_F(Uninstall, ARefusedPromptIs26AndChangesNothing) {
     EXPECT_EQ(dialog.logLines().back(), repair::resultLine(26, repair::systemText));
     EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
     EXPECT_EQ(disk::differences(installed, everything()), "");
+}
+
+TEST_F(Uninstall, ASharedLocationLostWhileTheElevatedPartRunsKeepsTheUninstallButton) {
+    installThroughTheDialog();
+    DialogRun dialog(true);
+    dialog.click(repair::mainButtonId);  // returns with the elevated part started
+    repair::knownFolderQuery = noCommonFiles;
+    ASSERT_TRUE(dialog.waitIdle());
+    repair::knownFolderQuery = SHGetKnownFolderPath;
+    EXPECT_EQ(dialog.logLines().back(), repair::resultLine(repair::FolderUnresolved, repair::systemText));
+    EXPECT_EQ(dialog.text(repair::statusId), L"Check needed");
+    EXPECT_EQ(dialog.text(repair::mainButtonId), L"&Uninstall");
+    EXPECT_TRUE(dialog.enabled(repair::mainButtonId));
 }
 
 TEST_F(Uninstall, TheDialogWithNothingInstalledSaysSoAndPasses) {
