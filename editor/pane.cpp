@@ -177,6 +177,9 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return setCursor();
         case WM_ERASEBKGND:
             return 1;
+        case WM_CTLCOLOREDIT:
+            if (entryWindow == nullptr || reinterpret_cast<HWND>(lParam) != entryWindow) break;
+            return entryColours.answerColourMessage(reinterpret_cast<HDC>(wParam));
         case WM_COMMAND:
             if (HIWORD(wParam) == EN_KILLFOCUS && entryWindow != nullptr &&
                 reinterpret_cast<HWND>(lParam) == entryWindow)
@@ -368,6 +371,9 @@ LRESULT CALLBACK Pane::entryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         case WM_CHAR:
             if (wParam == 13 || wParam == 27) return 0;
             break;
+        case WM_NCPAINT:
+            EntryColours::paintFrame(hwnd);
+            return 0;
         case WM_NCDESTROY:
             RemoveWindowSubclass(hwnd, entryProc, entrySubclassId);
             break;

@@ -13,6 +13,7 @@
 #include "editor/controls.h"
 #include "editor/drop_receiver.h"
 #include "editor/drop_target.h"
+#include "editor/entry_colours_win.h"
 #include "editor/refresh_check.h"
 #include "editor/status_line.h"
 #include "editor/wave_cache.h"
@@ -114,6 +115,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     HRESULT oleResult = E_FAIL;
     bool refreshTimer = false;  // the refresh timer runs; without it every paint refreshes
     WaveCache waveCache;
+    EntryColours entryColours;
     Controls controls;
     StatusLine status;
     RefreshCheck shown;

@@ -333,6 +333,60 @@ TEST_F(PaneTest, SeedEntryIsClosedByTheNextPress) {
     EXPECT_EQ(settings().seed, 42u);
 }
 
+// The colours the screen shows over a window's whole outer rectangle, as 0xRRGGBB by point.
+std::vector<std::uint32_t> screenColours(HWND box, RECT& outer) {
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    GetWindowRect(box, &outer);
+    std::vector<std::uint32_t> shown;
+    HDC screen = GetDC(nullptr);
+    for (int y = outer.top; y < outer.bottom; ++y)
+        for (int x = outer.left; x < outer.right; ++x) {
+            const COLORREF c = GetPixel(screen, x, y);
+            shown.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+    ReleaseDC(nullptr, screen);
+    return shown;
+}
+
+bool bright(std::uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) > 0xC0 && ((rgb >> 8) & 0xFF) > 0xC0 && (rgb & 0xFF) > 0xC0;
+}
+
+TEST_F(PaneTest, TheEntryBoxTakesTheBoxColours) {
+    const struct {
+        const char* name;
+        int x, y;
+    } boxes[] = {{"tempo", 430, 30}, {"seed", 300, 160}};
+    for (const auto& b : boxes) {
+        wintest::click(window, b.x, b.y);
+        HWND edit = GetDlgItem(window, 0x37);
+        ASSERT_NE(edit, nullptr) << b.name;
+        SendMessageW(edit, EM_SETSEL, 0, 0);  // the text in its own colours, not the selection's
+        RECT outer{};
+        const std::vector<std::uint32_t> shown = screenColours(edit, outer);
+        const int width = outer.right - outer.left;
+        const int height = outer.bottom - outer.top;
+        EXPECT_EQ(height, 24) << b.name << ": the size stays as it was";
+        std::size_t background = 0, text = 0, frameWrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t c = shown[static_cast<std::size_t>(y * width + x)];
+                const bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
+                if (frame) {
+                    if (c != 0x303338) ++frameWrong;
+                } else if (c == 0x1D2024) {
+                    ++background;
+                } else if (bright(c)) {
+                    ++text;
+                }
+            }
+        EXPECT_EQ(frameWrong, 0u) << b.name << ": the frame is the outline colour, never white";
+        EXPECT_GT(background, std::size_t(width * height / 2)) << b.name << ": the box's own fill";
+        EXPECT_GT(text, 10u) << b.name << ": light text on it";
+        SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+}
+
 TEST_F(PaneTest, LockedBarsOnlyExplain) {
     for (int bar = 0; bar < 4; ++bar) wintest::click(window, 40 + 218 * bar, 200);
     ASSERT_EQ(settings().barLocks, 0xFu);
