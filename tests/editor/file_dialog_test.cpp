@@ -72,8 +72,8 @@ TEST_F(OpenDialogTest, HidesTheReadOnlyBox) {
     answer.clear();
     morvwin::askForSampleFile(nullptr);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].flags,
-              DWORD{OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY});
+    EXPECT_EQ(shown[0].flags, DWORD{OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                                    OFN_HIDEREADONLY});
 }
 
 }  // namespace
