@@ -205,6 +205,9 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DROPFILES:
             receiveShellDrop(reinterpret_cast<HDROP>(wParam));
             return 0;
+        case WM_MOUSEWHEEL:
+            if (turnWheel(wParam, lParam)) return 0;
+            break;  // the parent may scroll instead
         case WM_MOUSELEAVE:
             controls.mouseLeft();
             return 0;
@@ -252,7 +255,15 @@ bool Pane::setCursor() const {
     return true;
 }
 
+bool Pane::turnWheel(WPARAM wParam, LPARAM lParam) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // on the screen
+    ScreenToClient(window, &at);
+    const bool fine = (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0;
+    return controls.wheel(at.x, at.y, GET_WHEEL_DELTA_WPARAM(wParam), fine, paneTickCount());
+}
+
 void Pane::refresh() {
+    controls.wheelPause(paneTickCount());
     const tl::ViewSnapshot snapshot = tl::viewSnapshot(model);
     const bool expired = status.expire(paneTickCount());
     switch (shown.run(snapshot, model, expired)) {

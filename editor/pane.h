@@ -81,6 +81,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     // Ends one handler or owner call; the last one after destroyPane frees the Pane.
     void leave();
     void refresh();
+    bool turnWheel(WPARAM wParam, LPARAM lParam);
     void paint();
     bool setCursor() const;
     void windowDestroyed();

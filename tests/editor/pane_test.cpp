@@ -221,6 +221,62 @@ TEST_F(PaneTest, LosingTheCaptureEndsTheSliderGesture) {
     ReleaseCapture();
 }
 
+// One wheel message as Windows sends it: the pointer in screen coordinates.
+LRESULT turnWheel(HWND window, int x, int y, int delta, WPARAM keys = 0) {
+    POINT at{x, y};
+    ClientToScreen(window, &at);
+    return SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, delta), MAKELPARAM(at.x, at.y));
+}
+
+TEST_F(PaneTest, WheelNotchesOverADialAreOneStep) {
+    const float start = settings().dials[0];
+    for (int notch = 0; notch < 3; ++notch) {
+        EXPECT_EQ(turnWheel(window, 100, 400, WHEEL_DELTA), 0);
+        testNow += 100;
+        SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    }
+    turnWheel(window, 100, 400, -WHEEL_DELTA, MK_SHIFT);
+    EXPECT_NEAR(settings().dials[0], std::min(1.0, start + 0.056), 1e-6);
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_TRUE(sink.calls.empty());
+    testNow += 500;
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"}) << "the pause ended the gesture";
+    EXPECT_EQ(historySize(), 1u);
+}
+
+TEST_F(PaneTest, WheelNotchesOverOutputAreOneHostGesture) {
+    engine.output.store(0.5);
+    turnWheel(window, 700, 570, WHEEL_DELTA);
+    turnWheel(window, 700, 570, 2 * WHEEL_DELTA);
+    wintest::send(window, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(sink.calls,
+              (std::vector<std::string>{"begin 101", "perform 101", "perform 101", "end 101", "dirty"}));
+    EXPECT_DOUBLE_EQ(engine.output.load(), 0.56);
+}
+
+int parentWheels = 0;
+LRESULT CALLBACK countingParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_MOUSEWHEEL) ++parentWheels;
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(PaneTest, AWheelOverNothingTurnableGoesToTheParent) {
+    const tl::Settings before = settings();
+    parentWheels = 0;
+    ASSERT_TRUE(SetWindowSubclass(parent, countingParent, 7, 0));
+    turnWheel(window, 800, 620, WHEEL_DELTA);      // VORTEL
+    turnWheel(window, 254, 250, WHEEL_DELTA);      // a bar body
+    turnWheel(window, 100, 400, WHEEL_DELTA / 2);  // half a notch over a dial: the editor's
+    EXPECT_EQ(parentWheels, 2);
+    RemoveWindowSubclass(parent, countingParent, 7);
+    testNow += 1000;
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(historySize(), 0u);
+    EXPECT_EQ(settings().dials, before.dials);
+}
+
 TEST_F(PaneTest, ModeButtonTogglesHostPlay) {
     wintest::click(window, 700, 30);
     EXPECT_EQ(engine.hostPlay.load(), 1.0);
