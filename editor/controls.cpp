@@ -86,6 +86,12 @@ void Controls::press(int x, int y, bool doubleClick) {
     act(id, x, doubleClick, snapshot);
 }
 
+void Controls::pressKey(ControlId id) {
+    if (captureId != control::none || host.closingOrGone()) return;
+    endWheel(CaptureEnd::released);
+    act(id, 0, false, tl::viewSnapshot(model));
+}
+
 void Controls::act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot& snapshot) {
     const tl::Settings& settings = snapshot.settings;
     if (id == control::none) return;

@@ -67,6 +67,9 @@ class Controls {
     // A wheel delta at (x, y) at the tick `nowMs`; `fine` while Shift is held. True when it
     // turned a dial or a slider (or would have, at its end); false when nothing there turns.
     bool wheel(int x, int y, int delta, bool fine, std::uint64_t nowMs);
+    // A key that stands for a press on `id` (Preview, Undo, Load sample, Save WAV, VORTEL): the
+    // same action as a click on the control, except while a drag holds the mouse.
+    void pressKey(ControlId id);
     // Called on every refresh: ends a wheel gesture that has paused long enough.
     void wheelPause(std::uint64_t nowMs);
     // Commits a text typed into the entry last opened (tempo 3 or seed 7).

@@ -15,6 +15,7 @@
 #include "editor/dropped_file.h"
 #include "editor/file_dialog.h"
 #include "editor/frame.h"
+#include "editor/key_commands_win.h"
 #include "editor/pane_look.h"
 #include "editor/text_entry.h"
 #include "editor/wide_text.h"
@@ -205,6 +206,10 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DROPFILES:
             receiveShellDrop(reinterpret_cast<HDROP>(wParam));
             return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+            return routeKeyMessage(hwnd, message, wParam, lParam, controls);
         case WM_MOUSEWHEEL:
             if (turnWheel(wParam, lParam)) return 0;
             break;  // the parent may scroll instead

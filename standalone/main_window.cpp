@@ -33,6 +33,10 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_NCDESTROY:
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             break;
+        case WM_SETFOCUS:  // the editor's keys work without a click into it first
+            if (StandaloneHost* host = hostOf(window); host != nullptr && host->editor != nullptr)
+                SetFocus(host->editor->windowHandle());
+            return 0;
         case WaveOutput::failureNotice:
             showAudioUnavailable(window);
             return 0;

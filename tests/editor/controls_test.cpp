@@ -12,6 +12,7 @@
 #include "editor/control_values.h"
 #include "editor/controls.h"
 #include "editor/hit_test.h"
+#include "editor/key_commands.h"
 #include "editor/refresh_check.h"
 #include "editor/status_line.h"
 #include "editor/text_entry.h"
@@ -258,6 +259,36 @@ TEST(WheelGesture, CountsWholeNotchesAndPausesAfterHalfASecond) {
     EXPECT_TRUE(gesture.paused(1080 + wheelPauseMs));
     EXPECT_EQ(gesture.close(), 41);
     EXPECT_FALSE(gesture.paused(1'000'000)) << "a closed gesture has nothing to end";
+}
+
+TEST(KeyCommands, EachKeyStandsForOneControl) {
+    const Modifiers none{}, ctrl{true, false, false}, ctrlShift{true, true, false}, shift{false, true, false},
+        alt{false, false, true};
+    const struct {
+        unsigned key;
+        Modifiers held;
+        ControlId expected;
+    } cases[] = {
+        {0x20, none, control::preview},   {0x0D, none, control::vortel},   {'Z', ctrl, control::undo},
+        {'O', ctrl, control::loadSample}, {'S', ctrl, control::saveWav},   {'Z', none, control::none},
+        {'S', none, control::none},       {0x20, ctrl, control::none},     {0x20, shift, control::none},
+        {0x0D, alt, control::none},       {'Z', ctrlShift, control::none}, {'A', ctrl, control::none},
+        {0x74, none, control::none},      {0x09, none, control::none},     {0x1B, none, control::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keyCommand(c.key, c.held), c.expected) << c.key;
+}
+
+TEST(KeyCommands, TheCharactersOfTheEditorsKeysAreKnown) {
+    const Modifiers none{}, ctrl{true, false, false};
+    const struct {
+        unsigned character;
+        Modifiers held;
+        unsigned key;
+    } cases[] = {
+        {' ', none, 0x20}, {'\r', none, 0x0D}, {0x1A, ctrl, 'Z'}, {0x0F, ctrl, 'O'}, {0x13, ctrl, 'S'},
+        {'z', none, 0},    {'a', none, 0},     {0x01, ctrl, 0},   {'\n', ctrl, 0},   {' ', ctrl, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(commandKeyOfCharacter(c.character, c.held), c.key) << c.character;
 }
 
 TEST(StatusLine, ShowsForThreeAndAHalfSecondsFromTheLastMessage) {
@@ -653,6 +684,25 @@ TEST_F(ControlsTest, TheWheelWaitsForADragToEnd) {
     EXPECT_FALSE(controls.wheel(100, 400, 120, false, 5000));
     controls.release();
     EXPECT_EQ(historySize(), 0u);
+}
+
+TEST_F(ControlsTest, KeysPressTheirControls) {
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 1);
+    controls.pressKey(control::vortel);
+    EXPECT_EQ(historySize(), 1u);
+    controls.pressKey(control::undo);
+    EXPECT_EQ(historySize(), 0u);
+    controls.pressKey(control::loadSample);
+    controls.pressKey(control::saveWav);
+    EXPECT_EQ(window.browses, 1);
+    EXPECT_EQ(window.saves, 1);
+    controls.press(100, 400, false);  // a dial drag holds the mouse: keys wait
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 1);
+    controls.release();
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 0);
 }
 
 TEST_F(ControlsTest, LoadsASampleAndReportsIt) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "editor/file_dialog.h"
+#include "editor/save_dialog.h"
 #include "engine/edits.h"
 #include "engine/patterns.h"
 #include "tests/audiofile/sample_fixtures.h"
@@ -275,6 +276,90 @@ TEST_F(PaneTest, AWheelOverNothingTurnableGoesToTheParent) {
     EXPECT_TRUE(sink.calls.empty());
     EXPECT_EQ(historySize(), 0u);
     EXPECT_EQ(settings().dials, before.dials);
+}
+
+// Key presses as the system delivers them to the focused window, in this thread's own queue (the
+// system-wide input queue would race other test programs for the foreground): the keys go down
+// in order and up in reverse, the thread's key state following them, and the messages are pumped
+// as a message loop does, TranslateMessage making the characters.
+void pressKeys(std::initializer_list<WORD> keys) {
+    const HWND focus = GetFocus();
+    ASSERT_NE(focus, nullptr);
+    BYTE state[256] = {};
+    ASSERT_TRUE(GetKeyboardState(state));
+    const auto post = [&](WORD key, bool down) {
+        const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+        const LPARAM flags = down ? 1 : (1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+        state[key] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostMessageW(focus, down ? WM_KEYDOWN : WM_KEYUP, key, flags | static_cast<LPARAM>(scan << 16));
+        wintest::pump();
+    };
+    for (const WORD key : keys) post(key, true);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) post(*it, false);
+}
+
+std::vector<UINT> parentKeys;
+LRESULT CALLBACK keyCountingParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR) {
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) parentKeys.push_back(message);
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+int saveDialogsShown = 0;
+BOOL WINAPI cancelledSaveDialog(OPENFILENAMEW*) {
+    ++saveDialogsShown;
+    return FALSE;
+}
+
+TEST_F(PaneTest, KeysReachingTheFocusedEditorPressTheirControls) {
+    int dialogsShown = 0;
+    chooser = [&](HWND) {
+        ++dialogsShown;
+        return std::wstring();
+    };
+    saveDialogsShown = 0;
+    saveDialog = cancelledSaveDialog;
+    SetFocus(window);
+    ASSERT_EQ(GetFocus(), window);
+    const struct {
+        const char* name;
+        std::initializer_list<WORD> keys;
+        std::function<bool()> done;
+    } presses[] = {
+        {"Space", {VK_SPACE}, [&] { return engine.preview.load() == 1; }},
+        {"Space again", {VK_SPACE}, [&] { return engine.preview.load() == 0; }},
+        {"Enter", {VK_RETURN}, [&] { return historySize() == 1; }},
+        {"Ctrl+Z", {VK_CONTROL, 'Z'}, [&] { return historySize() == 0; }},
+        {"Ctrl+O", {VK_CONTROL, 'O'}, [&] { return dialogsShown == 1; }},
+        {"Ctrl+S", {VK_CONTROL, 'S'}, [&] { return saveDialogsShown == 1; }},
+    };
+    for (const auto& p : presses) {
+        pressKeys(p.keys);
+        EXPECT_TRUE(p.done()) << p.name;
+    }
+    saveDialog = GetSaveFileNameW;
+}
+
+TEST_F(PaneTest, KeysTheEditorDoesNotUseGoOnToTheParent) {
+    parentKeys.clear();
+    ASSERT_TRUE(SetWindowSubclass(parent, keyCountingParent, 8, 0));
+    SetFocus(window);
+    ASSERT_EQ(GetFocus(), window);
+    const tl::Settings before = settings();
+    pressKeys({'A'});
+    EXPECT_EQ(parentKeys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP})) << "A, typed";
+    parentKeys.clear();
+    pressKeys({VK_F5});
+    pressKeys({VK_SHIFT, VK_SPACE});
+    EXPECT_EQ(std::count(parentKeys.begin(), parentKeys.end(), WM_KEYDOWN), 3) << "F5, Shift and Space";
+    EXPECT_EQ(std::count(parentKeys.begin(), parentKeys.end(), WM_CHAR), 1) << "Shift+Space's blank";
+    parentKeys.clear();
+    pressKeys({VK_SPACE});
+    EXPECT_TRUE(parentKeys.empty()) << "the editor's own key stays with it";
+    EXPECT_EQ(engine.preview.load(), 1);
+    EXPECT_EQ(settings().dials, before.dials);
+    RemoveWindowSubclass(parent, keyCountingParent, 8);
 }
 
 TEST_F(PaneTest, ModeButtonTogglesHostPlay) {

@@ -159,6 +159,56 @@ TEST(NormalRun, ARefusingDeviceShowsOneBoxAndTheProgramKeepsRunning) {
 }
 
 // A class of the same name already registered: code 10 and the error box.
+// A key as the main window's message loop gets it while the editor holds the focus.
+void pressKey(HWND focus, WORD key) {
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(focus, WM_KEYDOWN, key, scan | 1);
+    PostMessageW(focus, WM_KEYUP, key, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+}
+
+// The focus goes to the editor when the window opens, and Space starts and stops the preview.
+TEST(NormalRun, TheEditorTakesTheFocusAndSpaceTogglesPreview) {
+    FakeWaveDevice device;
+    device.completion = FakeWaveDevice::Completion::signalled;
+    std::atomic<bool> focused{false}, played{false}, stopped{false};
+    std::thread driver([&] {
+        const HWND window = waitForTopLevel(
+            GetCurrentProcessId(),
+            [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); }, 10s);
+        if (window == nullptr) return;
+        const HWND editor = editorOf(window);
+        const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+        focused = waitUntil(
+            [&] {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                return GetGUIThreadInfo(thread, &info) && info.hwndFocus == editor;
+            },
+            10s);
+        pressKey(editor, VK_SPACE);
+        played = waitUntil([&] { return device.soundingWrites.load() > 0; }, 60s);
+        pressKey(editor, VK_SPACE);
+        // Stopped: a run of buffers goes by without one that sounds.
+        int sounding = device.soundingWrites.load(), since = device.writes.load();
+        stopped = waitUntil(
+            [&] {
+                if (device.soundingWrites.load() != sounding) {
+                    sounding = device.soundingWrites.load();
+                    since = device.writes.load();
+                }
+                return device.writes.load() - since >= 40;
+            },
+            30s);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    const int code = runInProcess(L"standalone.exe", device);
+    driver.join();
+    EXPECT_EQ(code, exitcode::success);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(played) << "Space started the preview";
+    EXPECT_TRUE(stopped) << "Space again stopped it";
+}
+
 TEST(NormalRun, AFailedClassRegistrationEndsWithTheErrorBox) {
     WNDCLASSEXW taken{};
     taken.cbSize = sizeof taken;
