@@ -7,6 +7,7 @@
 #include "editor/control_values.h"
 #include "editor/hit_test.h"
 #include "editor/layout.h"
+#include "editor/painter.h"
 #include "editor/text_entry.h"
 #include "engine/edits.h"
 
@@ -105,6 +106,8 @@ void Controls::act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot
         host.captureMouse();
     } else if (id == control::saveWav) {
         host.saveWav();
+    } else if (id == control::preview && previewUnavailableFlag) {
+        host.setStatus(std::string(previewUnavailableText));
     } else if (id == control::preview) {
         model.preview.fetch_xor(1);
         host.invalidate();

@@ -77,6 +77,10 @@ class Controls {
     // Loads a sample file and reports the outcome; true when the source was installed.
     bool loadSample(const std::filesystem::path& path);
 
+    // Without an audio output Preview explains itself instead of pretending to play.
+    void setPreviewUnavailable() { previewUnavailableFlag = true; }
+    bool previewUnavailable() const { return previewUnavailableFlag; }
+
     ControlId hover() const { return hoverId; }
     ControlId capture() const { return captureId; }
     bool hasSink() const { return sink != nullptr; }
@@ -110,6 +114,7 @@ class Controls {
     float dragValue = 0.0f;  // the dragged dial's value as this drag last set it
     std::uint32_t random;
     WheelGesture wheelGesture;
+    bool previewUnavailableFlag = false;
 };
 
 }  // namespace morvwin

@@ -248,6 +248,7 @@ void Pane::paint() {
     look.status = status.text();
     look.shownPlayhead = shown.shownPlayhead();
     look.dragHighlight = dragHighlight;
+    look.previewUnavailable = controls.previewUnavailable();
     paintFrame(window, model, waveCache, look);
 }
 
@@ -328,6 +329,12 @@ void Pane::receiveShellDrop(HDROP drop) {
     }
     const std::wstring path = standaloneDroppedFile(drop);
     if (!path.empty()) controls.loadSample(path);
+}
+
+void Pane::markPreviewUnavailable() {
+    controls.setPreviewUnavailable();
+    model.preview.store(0);
+    invalidate();
 }
 
 void Pane::invalidate() {

@@ -58,6 +58,9 @@ class Pane final : public drop::Receiver, private ControlHost {
     // Shows a message on the status line for 3300 ms.
     void setStatus(std::string text) override;
 
+    // The owner could not open (or lost) the audio output: Preview shows it cannot play.
+    void markPreviewUnavailable();
+
     HWND windowHandle() const { return window; }
     HWND entryHandle() const { return entryWindow; }
     const std::string& statusText() const { return status.text(); }

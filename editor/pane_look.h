@@ -10,9 +10,10 @@ namespace morvwin {
 struct PaneLook {
     bool hasSink = false;  // plug-in layout with a sink, Standalone layout without
     ControlId hover = control::none;
-    std::string status;           // UTF-8, empty for none
-    float shownPlayhead = -1.0f;  // the playhead the refresh check last took; below 0 for none
-    bool dragHighlight = false;   // a droppable drag is over the window
+    std::string status;               // UTF-8, empty for none
+    float shownPlayhead = -1.0f;      // the playhead the refresh check last took; below 0 for none
+    bool dragHighlight = false;       // a droppable drag is over the window
+    bool previewUnavailable = false;  // no audio output: Preview cannot play
 };
 
 }  // namespace morvwin

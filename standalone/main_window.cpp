@@ -38,6 +38,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 SetFocus(host->editor->windowHandle());
             return 0;
         case WaveOutput::failureNotice:
+            if (StandaloneHost* host = hostOf(window); host != nullptr && host->editor != nullptr)
+                host->editor->markPreviewUnavailable();
             showAudioUnavailable(window);
             return 0;
         default:

@@ -13,6 +13,7 @@
 #include "editor/controls.h"
 #include "editor/hit_test.h"
 #include "editor/key_commands.h"
+#include "editor/painter.h"
 #include "editor/refresh_check.h"
 #include "editor/status_line.h"
 #include "editor/text_entry.h"
@@ -703,6 +704,16 @@ TEST_F(ControlsTest, KeysPressTheirControls) {
     controls.release();
     controls.pressKey(control::preview);
     EXPECT_EQ(engine.preview.load(), 0);
+}
+
+TEST_F(ControlsTest, PreviewWithoutAudioExplainsInsteadOfPlaying) {
+    controls.setPreviewUnavailable();
+    controls.press(800, 30, false);
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 0);
+    EXPECT_EQ(window.statuses, std::vector<std::string>(2, std::string(previewUnavailableText)));
+    controls.pressKey(control::vortel);
+    EXPECT_EQ(historySize(), 1u) << "everything else works";
 }
 
 TEST_F(ControlsTest, LoadsASampleAndReportsIt) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "editor/file_dialog.h"
+#include "editor/painter.h"
 #include "editor/save_dialog.h"
 #include "engine/edits.h"
 #include "engine/patterns.h"
@@ -329,10 +330,11 @@ TEST_F(PaneTest, KeysReachingTheFocusedEditorPressTheirControls) {
     } presses[] = {
         {"Space", {VK_SPACE}, [&] { return engine.preview.load() == 1; }},
         {"Space again", {VK_SPACE}, [&] { return engine.preview.load() == 0; }},
+        // Before VORTEL starts a render, which Save WAV would wait for.
+        {"Ctrl+S", {VK_CONTROL, 'S'}, [&] { return saveDialogsShown == 1; }},
+        {"Ctrl+O", {VK_CONTROL, 'O'}, [&] { return dialogsShown == 1; }},
         {"Enter", {VK_RETURN}, [&] { return historySize() == 1; }},
         {"Ctrl+Z", {VK_CONTROL, 'Z'}, [&] { return historySize() == 0; }},
-        {"Ctrl+O", {VK_CONTROL, 'O'}, [&] { return dialogsShown == 1; }},
-        {"Ctrl+S", {VK_CONTROL, 'S'}, [&] { return saveDialogsShown == 1; }},
     };
     for (const auto& p : presses) {
         pressKeys(p.keys);
@@ -360,6 +362,16 @@ TEST_F(PaneTest, KeysTheEditorDoesNotUseGoOnToTheParent) {
     EXPECT_EQ(engine.preview.load(), 1);
     EXPECT_EQ(settings().dials, before.dials);
     RemoveWindowSubclass(parent, keyCountingParent, 8);
+}
+
+TEST_F(PaneTest, WithoutAudioPreviewStopsAndExplains) {
+    wintest::click(window, 800, 30);
+    ASSERT_EQ(engine.preview.load(), 1);
+    pane->markPreviewUnavailable();
+    EXPECT_EQ(engine.preview.load(), 0) << "nothing plays any more";
+    wintest::click(window, 800, 30);
+    EXPECT_EQ(engine.preview.load(), 0);
+    EXPECT_EQ(pane->statusText(), previewUnavailableText);
 }
 
 TEST_F(PaneTest, ModeButtonTogglesHostPlay) {

@@ -209,6 +209,50 @@ TEST(NormalRun, TheEditorTakesTheFocusAndSpaceTogglesPreview) {
     EXPECT_TRUE(stopped) << "Space again stopped it";
 }
 
+// Without a device Preview shows that it cannot play, and neither a click nor Space starts it.
+TEST(NormalRun, WithoutADevicePreviewShowsItIsUnavailable) {
+    FakeWaveDevice device;
+    device.refusedRates = {48000, 44100};
+    std::atomic<bool> sawBox{false}, greyBefore{false}, greyAfter{false};
+    std::atomic<COLORREF> seen{0};
+    std::thread driver([&] {
+        const DWORD self = GetCurrentProcessId();
+        const HWND window = waitForTopLevel(
+            self, [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); }, 10s);
+        if (window == nullptr) return;
+        const HWND box = waitForTopLevel(self, isMessageBox, 10s);
+        sawBox = box != nullptr;
+        if (box != nullptr) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        // Read from the screen, so keep other tests' windows from covering it.
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        const HWND editor = editorOf(window);
+        const morvwin::Rect button = morvwin::controlRect(morvwin::control::preview, false);
+        const POINT preview = previewPoint();
+        auto fillAt = [&] {
+            RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            HDC dc = GetDC(editor);
+            const COLORREF c = GetPixel(dc, static_cast<int>(button.x + 6), preview.y);
+            ReleaseDC(editor, dc);
+            seen = RGB(GetBValue(c), GetGValue(c), GetRValue(c));  // as 0xRRGGBB
+            return seen.load();
+        };
+        greyBefore = waitUntil([&] { return fillAt() == 0x1D2024u; }, 20s);
+        click(editor, preview.x, preview.y);
+        // Sent, not posted, so that it has been handled before the colour is read.
+        SendMessageW(editor, WM_KEYDOWN, VK_SPACE, 1);
+        SendMessageW(editor, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));  // off the button, so no hover wash
+        greyAfter = fillAt() == 0x1D2024u;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    const int code = runInProcess(L"standalone.exe", device);
+    driver.join();
+    EXPECT_EQ(code, exitcode::success);
+    EXPECT_TRUE(sawBox);
+    EXPECT_TRUE(greyBefore) << std::hex << seen.load();
+    EXPECT_TRUE(greyAfter) << std::hex << seen.load() << ": neither the click nor Space started it";
+    EXPECT_EQ(device.opens.load(), 0);
+}
+
 TEST(NormalRun, AFailedClassRegistrationEndsWithTheErrorBox) {
     WNDCLASSEXW taken{};
     taken.cbSize = sizeof taken;
