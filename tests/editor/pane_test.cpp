@@ -279,13 +279,11 @@ TEST_F(PaneTest, AWheelOverNothingTurnableGoesToTheParent) {
     EXPECT_EQ(settings().dials, before.dials);
 }
 
-// Key presses as the system delivers them to the focused window, in this thread's own queue (the
-// system-wide input queue would race other test programs for the foreground): the keys go down
-// in order and up in reverse, the thread's key state following them, and the messages are pumped
-// as a message loop does, TranslateMessage making the characters.
-void pressKeys(std::initializer_list<WORD> keys) {
-    const HWND focus = GetFocus();
-    ASSERT_NE(focus, nullptr);
+// Key presses as the system delivers them to the focused window `focus`, in this thread's own
+// queue: the system-wide input queue, and the focus itself, would race other test programs for the
+// foreground. The keys go down in order and up in reverse, the thread's key state following them,
+// and the messages are pumped as a message loop does, TranslateMessage making the characters.
+void pressKeys(HWND focus, std::initializer_list<WORD> keys) {
     BYTE state[256] = {};
     ASSERT_TRUE(GetKeyboardState(state));
     const auto post = [&](WORD key, bool down) {
@@ -321,8 +319,6 @@ TEST_F(PaneTest, KeysReachingTheFocusedEditorPressTheirControls) {
     };
     saveDialogsShown = 0;
     saveDialog = cancelledSaveDialog;
-    SetFocus(window);
-    ASSERT_EQ(GetFocus(), window);
     const struct {
         const char* name;
         std::initializer_list<WORD> keys;
@@ -337,7 +333,7 @@ TEST_F(PaneTest, KeysReachingTheFocusedEditorPressTheirControls) {
         {"Ctrl+Z", {VK_CONTROL, 'Z'}, [&] { return historySize() == 0; }},
     };
     for (const auto& p : presses) {
-        pressKeys(p.keys);
+        pressKeys(window, p.keys);
         EXPECT_TRUE(p.done()) << p.name;
     }
     saveDialog = GetSaveFileNameW;
@@ -346,18 +342,16 @@ TEST_F(PaneTest, KeysReachingTheFocusedEditorPressTheirControls) {
 TEST_F(PaneTest, KeysTheEditorDoesNotUseGoOnToTheParent) {
     parentKeys.clear();
     ASSERT_TRUE(SetWindowSubclass(parent, keyCountingParent, 8, 0));
-    SetFocus(window);
-    ASSERT_EQ(GetFocus(), window);
     const tl::Settings before = settings();
-    pressKeys({'A'});
+    pressKeys(window, {'A'});
     EXPECT_EQ(parentKeys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP})) << "A, typed";
     parentKeys.clear();
-    pressKeys({VK_F5});
-    pressKeys({VK_SHIFT, VK_SPACE});
+    pressKeys(window, {VK_F5});
+    pressKeys(window, {VK_SHIFT, VK_SPACE});
     EXPECT_EQ(std::count(parentKeys.begin(), parentKeys.end(), WM_KEYDOWN), 3) << "F5, Shift and Space";
     EXPECT_EQ(std::count(parentKeys.begin(), parentKeys.end(), WM_CHAR), 1) << "Shift+Space's blank";
     parentKeys.clear();
-    pressKeys({VK_SPACE});
+    pressKeys(window, {VK_SPACE});
     EXPECT_TRUE(parentKeys.empty()) << "the editor's own key stays with it";
     EXPECT_EQ(engine.preview.load(), 1);
     EXPECT_EQ(settings().dials, before.dials);
@@ -505,6 +499,35 @@ bool bright(std::uint32_t rgb) {
     return ((rgb >> 16) & 0xFF) > 0xC0 && ((rgb >> 8) & 0xFF) > 0xC0 && (rgb & 0xFF) > 0xC0;
 }
 
+// What the screen shows of an entry box: its frame pixels that are not the outline colour, its
+// inner pixels in the box's fill, and its light (text) pixels.
+struct EntryPixels {
+    int height = 0;
+    std::size_t area = 0, frameWrong = 0, background = 0, text = 0;
+    bool looksRight() const { return frameWrong == 0 && background > area / 2 && text > 10; }
+};
+
+EntryPixels entryPixels(HWND edit) {
+    RECT outer{};
+    const std::vector<std::uint32_t> shown = screenColours(edit, outer);
+    EntryPixels p;
+    const int width = outer.right - outer.left;
+    p.height = outer.bottom - outer.top;
+    p.area = shown.size();
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = shown[static_cast<std::size_t>(y * width + x)];
+            const bool frame = x < 2 || y < 2 || x >= width - 2 || y >= p.height - 2;
+            if (frame)
+                p.frameWrong += c != 0x303338;
+            else if (c == 0x1D2024)
+                ++p.background;
+            else if (bright(c))
+                ++p.text;
+        }
+    return p;
+}
+
 TEST_F(PaneTest, TheEntryBoxTakesTheBoxColours) {
     const struct {
         const char* name;
@@ -515,27 +538,17 @@ TEST_F(PaneTest, TheEntryBoxTakesTheBoxColours) {
         HWND edit = GetDlgItem(window, 0x37);
         ASSERT_NE(edit, nullptr) << b.name;
         SendMessageW(edit, EM_SETSEL, 0, 0);  // the text in its own colours, not the selection's
-        RECT outer{};
-        const std::vector<std::uint32_t> shown = screenColours(edit, outer);
-        const int width = outer.right - outer.left;
-        const int height = outer.bottom - outer.top;
-        EXPECT_EQ(height, 24) << b.name << ": the size stays as it was";
-        std::size_t background = 0, text = 0, frameWrong = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t c = shown[static_cast<std::size_t>(y * width + x)];
-                const bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
-                if (frame) {
-                    if (c != 0x303338) ++frameWrong;
-                } else if (c == 0x1D2024) {
-                    ++background;
-                } else if (bright(c)) {
-                    ++text;
-                }
-            }
-        EXPECT_EQ(frameWrong, 0u) << b.name << ": the frame is the outline colour, never white";
-        EXPECT_GT(background, std::size_t(width * height / 2)) << b.name << ": the box's own fill";
-        EXPECT_GT(text, 10u) << b.name << ": light text on it";
+        // Read from the screen: another test program's window may cover this one for a moment.
+        EntryPixels p;
+        for (int attempt = 0; attempt < 20 && !(p = entryPixels(edit)).looksRight(); ++attempt) {
+            SetWindowPos(parent, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            Sleep(50);
+            wintest::pump();
+        }
+        EXPECT_EQ(p.height, 24) << b.name << ": the size stays as it was";
+        EXPECT_EQ(p.frameWrong, 0u) << b.name << ": the frame is the outline colour, never white";
+        EXPECT_GT(p.background, p.area / 2) << b.name << ": the box's own fill";
+        EXPECT_GT(p.text, 10u) << b.name << ": light text on it";
         SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
     }
 }

@@ -182,7 +182,10 @@ TEST(NormalRun, TheEditorTakesTheFocusAndSpaceTogglesPreview) {
             [&] {
                 GUITHREADINFO info{};
                 info.cbSize = sizeof info;
-                return GetGUIThreadInfo(thread, &info) && info.hwndFocus == editor;
+                if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == editor) return true;
+                // Another test program's new window may have taken the foreground meanwhile.
+                SetForegroundWindow(window);
+                return false;
             },
             10s);
         pressKey(editor, VK_SPACE);
