@@ -533,17 +533,23 @@ TEST_F(PaneTest, TheEntryBoxTakesTheBoxColours) {
         const char* name;
         int x, y;
     } boxes[] = {{"tempo", 430, 30}, {"seed", 300, 160}};
+    // Read from the screen, so on top; both boxes stay on the screen when the window is moved
+    // right, clear of the point where other test programs drop their drags.
+    const auto onTop = [this] {
+        SetWindowPos(parent, HWND_TOPMOST, 600, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    };
+    onTop();
     for (const auto& b : boxes) {
         wintest::click(window, b.x, b.y);
         HWND edit = GetDlgItem(window, 0x37);
         ASSERT_NE(edit, nullptr) << b.name;
         SendMessageW(edit, EM_SETSEL, 0, 0);  // the text in its own colours, not the selection's
-        // Read from the screen: another test program's window may cover this one for a moment.
+        // Another program's new window may still cover this one for a moment. Nothing is pumped
+        // meanwhile, so a focus loss to that program cannot close the box.
         EntryPixels p;
         for (int attempt = 0; attempt < 20 && !(p = entryPixels(edit)).looksRight(); ++attempt) {
-            SetWindowPos(parent, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            onTop();
             Sleep(50);
-            wintest::pump();
         }
         EXPECT_EQ(p.height, 24) << b.name << ": the size stays as it was";
         EXPECT_EQ(p.frameWrong, 0u) << b.name << ": the frame is the outline colour, never white";

@@ -226,8 +226,9 @@ TEST(NormalRun, WithoutADevicePreviewShowsItIsUnavailable) {
         const HWND box = waitForTopLevel(self, isMessageBox, 10s);
         sawBox = box != nullptr;
         if (box != nullptr) PostMessageW(box, WM_COMMAND, IDOK, 0);
-        // Read from the screen, so keep other tests' windows from covering it.
-        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Read from the screen, so keep other tests' windows from covering it; moved right, with
+        // the button still on the screen, clear of the points where other programs drop drags.
+        SetWindowPos(window, HWND_TOPMOST, 440, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         const HWND editor = editorOf(window);
         const morvwin::Rect button = morvwin::controlRect(morvwin::control::preview, false);
         const POINT preview = previewPoint();
