@@ -27,6 +27,8 @@ struct ExportStart {
     std::wstring baseName;
     double mix = 1.0;
     double output = 1.0;
+    // Output at its lowest: the file holds silence, and the message says why.
+    bool muted() const { return !(output > 0.0); }
 };
 
 // The loop to export, or nothing (with the message posted) while there is no finished one.
@@ -99,7 +101,7 @@ void saveWav(const ExportEditor& editor) {
     if (!editor.isOpen()) return;
     const std::wstring path(name.data());
     if (writeExport(start, path, true))
-        editor.setStatus("WAV saved.");
+        editor.setStatus(start.muted() ? "WAV saved. It is silent because Output is muted." : "WAV saved.");
     else
         editor.setStatus("Could not write the file. Try a different folder.");
 }
@@ -125,7 +127,10 @@ void dragExport(const ExportEditor& editor) {
     }
     const bool dropped = dragFile(data);
     data->Release();
-    if (dropped)
+    if (start.muted())
+        editor.setStatus(dropped ? "Exported a silent WAV: Output is muted."
+                                 : "Silent WAV saved in Music: Output is muted.");
+    else if (dropped)
         editor.setStatus("Exported a WAV to the Music folder.");
     else
         editor.setStatus("WAV saved in Music. You can also use Save WAV.");

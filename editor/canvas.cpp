@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/colour.h"
+#include "editor/font_family_win.h"
 #include "editor/primitive_shapes.h"
 #include "editor/wide_text.h"
 
@@ -142,7 +143,7 @@ void Canvas::text(std::string_view utf8, double x, double y, double w, double h,
     Brush brush;
     keep(flat::GdipCreateSolidFill(argbOf(rgb, 1), &brush.brush));
     Font font;
-    keep(flat::GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &font.family));
+    keep(createEditorFontFamily(&font.family));
     keep(flat::GdipCreateFont(font.family, real(sizePx), bold ? gp::FontStyleBold : gp::FontStyleRegular,
                               gp::UnitPixel, &font.font));
     Format format;

@@ -7,6 +7,7 @@
 #include "editor/control_values.h"
 #include "editor/hit_test.h"
 #include "editor/layout.h"
+#include "editor/painter.h"
 #include "editor/text_entry.h"
 #include "engine/edits.h"
 
@@ -56,6 +57,7 @@ void Controls::mouseMove(int x, int y) {
         host.invalidate();
     } else if (captureId == control::none) {
         const ControlId hit = hitTest(x, y, tl::viewSnapshot(model).settings.barCount, hasSink());
+        if (hit != wheelGesture.control()) endWheel(CaptureEnd::released);
         if (hit != hoverId) {
             hoverId = hit;
             host.invalidate();
@@ -65,12 +67,14 @@ void Controls::mouseMove(int x, int y) {
 }
 
 void Controls::mouseLeft() {
+    endWheel(CaptureEnd::released);
     hoverId = control::none;
     tracking = false;
     host.invalidate();
 }
 
 void Controls::press(int x, int y, bool doubleClick) {
+    endWheel(CaptureEnd::released);
     host.closeEntry(true);
     if (host.closingOrGone()) return;
     host.focusWindow();
@@ -81,6 +85,12 @@ void Controls::press(int x, int y, bool doubleClick) {
     captureId = control::none;
     moved = false;
     act(id, x, doubleClick, snapshot);
+}
+
+void Controls::pressKey(ControlId id) {
+    if (captureId != control::none || host.closingOrGone()) return;
+    endWheel(CaptureEnd::released);
+    act(id, 0, false, tl::viewSnapshot(model));
 }
 
 void Controls::act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot& snapshot) {
@@ -96,6 +106,8 @@ void Controls::act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot
         host.captureMouse();
     } else if (id == control::saveWav) {
         host.saveWav();
+    } else if (id == control::preview && previewUnavailableFlag) {
+        host.setStatus(std::string(previewUnavailableText));
     } else if (id == control::preview) {
         model.preview.fetch_xor(1);
         host.invalidate();
@@ -133,6 +145,57 @@ void Controls::captureLost() {
 
 void Controls::endGesture() {
     endCapture(CaptureEnd::closing);
+    endWheel(CaptureEnd::closing);
+}
+
+bool Controls::wheel(int x, int y, int delta, bool fine, std::uint64_t nowMs) {
+    if (captureId != control::none) return false;  // a drag owns the control
+    const ControlId id = hitTest(x, y, tl::viewSnapshot(model).settings.barCount, hasSink());
+    if (!turnsWithWheel(id)) {
+        endWheel(CaptureEnd::released);
+        return false;
+    }
+    if (id != wheelGesture.control()) endWheel(CaptureEnd::released);
+    const int notches = wheelGesture.turn(id, delta, nowMs);
+    if (notches != 0) turnByWheel(id, notches, fine);
+    return true;
+}
+
+void Controls::wheelPause(std::uint64_t nowMs) {
+    if (wheelGesture.paused(nowMs)) endWheel(CaptureEnd::released);
+}
+
+void Controls::turnByWheel(ControlId id, int notches, bool fine) {
+    if (isDial(id)) {
+        const int dial = id - control::firstDial;
+        const float old = tl::viewSnapshot(model).settings.dials[static_cast<std::size_t>(dial)];
+        const auto value = static_cast<float>(wheelValue(old, notches, fine));
+        if (value == old) return;
+        tl::setDialValue(model, dial, value, !wheelGesture.changed);
+    } else {
+        auto& shared = id == control::dryWet ? model.mix : model.output;
+        const double value = wheelValue(shared.load(), notches, fine);
+        if (value == shared.load()) return;
+        if (!wheelGesture.changed) beginEdit(sliderParameter(id));
+        shared.exchange(value);
+        performEdit(sliderParameter(id), value);
+    }
+    wheelGesture.changed = true;
+    host.invalidate();
+}
+
+// As the end of a drag of the same control: the host's edit closes and the project is dirty,
+// only when the wheel changed something.
+void Controls::endWheel(CaptureEnd how) {
+    const bool changed = wheelGesture.changed;
+    const ControlId id = wheelGesture.close();
+    if (!changed) return;
+    if (isSlider(id)) {
+        endEdit(sliderParameter(id));
+        if (how == CaptureEnd::closing) return;
+    }
+    host.invalidate();
+    setDirty();
 }
 
 void Controls::endCapture(CaptureEnd how) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "editor/control_id.h"
+#include "editor/wheel_gesture.h"
 #include "engine/control_sink.h"
 #include "engine/engine.h"
 
@@ -63,10 +64,22 @@ class Controls {
     // Ends a gesture still open when the editor closes: a slider's endEdit only, a dial drag
     // that changed the value as a release would.
     void endGesture();
+    // A wheel delta at (x, y) at the tick `nowMs`; `fine` while Shift is held. True when it
+    // turned a dial or a slider (or would have, at its end); false when nothing there turns.
+    bool wheel(int x, int y, int delta, bool fine, std::uint64_t nowMs);
+    // A key that stands for a press on `id` (Preview, Undo, Load sample, Save WAV, VORTEL): the
+    // same action as a click on the control, except while a drag holds the mouse.
+    void pressKey(ControlId id);
+    // Called on every refresh: ends a wheel gesture that has paused long enough.
+    void wheelPause(std::uint64_t nowMs);
     // Commits a text typed into the entry last opened (tempo 3 or seed 7).
     void commitEntry(std::string_view text);
     // Loads a sample file and reports the outcome; true when the source was installed.
     bool loadSample(const std::filesystem::path& path);
+
+    // Without an audio output Preview explains itself instead of pretending to play.
+    void setPreviewUnavailable() { previewUnavailableFlag = true; }
+    bool previewUnavailable() const { return previewUnavailableFlag; }
 
     ControlId hover() const { return hoverId; }
     ControlId capture() const { return captureId; }
@@ -76,6 +89,8 @@ class Controls {
     enum class CaptureEnd { released, lost, closing };
 
     void endCapture(CaptureEnd how);
+    void turnByWheel(ControlId id, int notches, bool fine);
+    void endWheel(CaptureEnd how);
     void act(ControlId id, int x, bool doubleClick, const tl::ViewSnapshot& snapshot);
     void setSlider(int x);
     void toggleMode();
@@ -98,6 +113,8 @@ class Controls {
     float dragStartValue = 0.0f;
     float dragValue = 0.0f;  // the dragged dial's value as this drag last set it
     std::uint32_t random;
+    WheelGesture wheelGesture;
+    bool previewUnavailableFlag = false;
 };
 
 }  // namespace morvwin

@@ -138,7 +138,9 @@ class Painter {
     }
 
     void previewButton() {
-        if (values.preview)
+        if (look.previewUnavailable)
+            drawButton(s, look, control::preview, "No audio", controlFill, midGrey, 6);
+        else if (values.preview)
             drawButton(s, look, control::preview, "Stop", lime, background, -1);
         else
             drawButton(s, look, control::preview, "Preview", 0x2C3035, nearWhite, 6);
@@ -410,6 +412,7 @@ std::string_view statusLineText(const tl::ViewSnapshot& view, const PaneLook& lo
     if (view.failed) return "Render failed. Try a shorter length.";
     if (view.rendering) return "Rendering texture\u2026";
     if (!look.status.empty()) return look.status;
+    if (look.previewUnavailable && look.hover == control::preview) return previewUnavailableText;
     return hintText(look.hover, look.hasSink);
 }
 

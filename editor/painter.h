@@ -30,6 +30,10 @@ void drawButton(Surface& surface, const PaneLook& look, ControlId id, std::strin
 // The hint shown on the status line for the control under the mouse.
 std::string_view hintText(ControlId hover, bool hasSink);
 
+// Why Preview cannot play, on the status line over the button and when it is pressed.
+inline constexpr std::string_view previewUnavailableText =
+    "No audio output. Choose a device in Windows and reopen MORV TESK.";
+
 // The status line: a failed render, then a running one, then the message, then the hint.
 std::string_view statusLineText(const tl::ViewSnapshot& view, const PaneLook& look);
 

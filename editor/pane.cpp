@@ -16,6 +16,7 @@
 #include "editor/dropped_file.h"
 #include "editor/file_dialog.h"
 #include "editor/frame.h"
+#include "editor/key_commands_win.h"
 #include "editor/pane_look.h"
 #include "editor/text_entry.h"
 #include "editor/view_scale.h"
@@ -184,6 +185,9 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return setCursor();
         case WM_ERASEBKGND:
             return 1;
+        case WM_CTLCOLOREDIT:
+            if (entryWindow == nullptr || reinterpret_cast<HWND>(lParam) != entryWindow) break;
+            return entryColours.answerColourMessage(reinterpret_cast<HDC>(wParam));
         case WM_COMMAND:
             if (HIWORD(wParam) == EN_KILLFOCUS && entryWindow != nullptr &&
                 reinterpret_cast<HWND>(lParam) == entryWindow)
@@ -209,6 +213,13 @@ LRESULT Pane::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DROPFILES:
             receiveShellDrop(reinterpret_cast<HDROP>(wParam));
             return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+            return routeKeyMessage(hwnd, message, wParam, lParam, controls);
+        case WM_MOUSEWHEEL:
+            if (turnWheel(wParam, lParam)) return 0;
+            break;  // the parent may scroll instead
         case WM_MOUSELEAVE:
             controls.mouseLeft();
             return 0;
@@ -251,6 +262,7 @@ void Pane::paint() {
     look.shownPlayhead = shown.shownPlayhead();
     look.dragHighlight = dragHighlight;
     look.scale = scale;
+    look.previewUnavailable = controls.previewUnavailable();
     paintFrame(window, model, waveCache, look);
 }
 
@@ -263,7 +275,16 @@ bool Pane::setCursor() const {
     return true;
 }
 
+bool Pane::turnWheel(WPARAM wParam, LPARAM lParam) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // on the screen
+    ScreenToClient(window, &at);
+    const bool fine = (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0;
+    return controls.wheel(layoutCoordinate(at.x, scale), layoutCoordinate(at.y, scale),
+                          GET_WHEEL_DELTA_WPARAM(wParam), fine, paneTickCount());
+}
+
 void Pane::refresh() {
+    controls.wheelPause(paneTickCount());
     const tl::ViewSnapshot snapshot = tl::viewSnapshot(model);
     const bool expired = status.expire(paneTickCount());
     switch (shown.run(snapshot, model, expired)) {
@@ -325,6 +346,12 @@ void Pane::receiveShellDrop(HDROP drop) {
     if (!path.empty()) controls.loadSample(path);
 }
 
+void Pane::markPreviewUnavailable() {
+    controls.setPreviewUnavailable();
+    model.preview.store(0);
+    invalidate();
+}
+
 void Pane::invalidate() {
     if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
 }
@@ -382,6 +409,9 @@ LRESULT CALLBACK Pane::entryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         case WM_CHAR:
             if (wParam == 13 || wParam == 27) return 0;
             break;
+        case WM_NCPAINT:
+            EntryColours::paintFrame(hwnd);
+            return 0;
         case WM_NCDESTROY:
             RemoveWindowSubclass(hwnd, entryProc, entrySubclassId);
             break;

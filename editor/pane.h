@@ -13,6 +13,7 @@
 #include "editor/controls.h"
 #include "editor/drop_receiver.h"
 #include "editor/drop_target.h"
+#include "editor/entry_colours_win.h"
 #include "editor/refresh_check.h"
 #include "editor/status_line.h"
 #include "editor/wave_cache.h"
@@ -66,6 +67,9 @@ class Pane final : public drop::Receiver, private ControlHost {
     // Shows a message on the status line for 3300 ms.
     void setStatus(std::string text) override;
 
+    // The owner could not open (or lost) the audio output: Preview shows it cannot play.
+    void markPreviewUnavailable();
+
     HWND windowHandle() const { return window; }
     HWND entryHandle() const { return entryWindow; }
     const std::string& statusText() const { return status.text(); }
@@ -91,6 +95,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     // Ends one handler or owner call; the last one after destroyPane frees the Pane.
     void leave();
     void refresh();
+    bool turnWheel(WPARAM wParam, LPARAM lParam);
     void paint();
     bool setCursor() const;
     void windowDestroyed();
@@ -128,6 +133,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     HRESULT oleResult = E_FAIL;
     bool refreshTimer = false;  // the refresh timer runs; without it every paint refreshes
     WaveCache waveCache;
+    EntryColours entryColours;
     Controls controls;
     StatusLine status;
     RefreshCheck shown;

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb fonts-wine fonts-dejavu-core
+  wine wine64 xvfb fonts-wine fonts-dejavu-core fonts-liberation2
   googletest libbenchmark-dev locales
   pulseaudio pulseaudio-utils
 )

@@ -30,13 +30,27 @@ start_xvfb() {
   exit 1
 }
 
-make_prefix() {
-  wineboot -i >"$dir/wineboot.log" 2>&1
-  wineserver -w
+# The fonts and font substitutes the prefix is made with; a prefix made with others is brought up
+# to date. Liberation Sans stands in for "Segoe UI": of Debian's sans-serif fonts its advance
+# widths come closest, so the editor's texts fit their boxes as on Windows.
+settings="$(dirname "$0")/wine-settings.reg"
+stamp=$(cat "$settings" "$0" | sha256sum | cut -c1-16)
+
+install_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts"
   mkdir -p "$fonts"
   cp /usr/share/wine/fonts/* "$fonts/"
   cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$fonts/"
+  cp /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf \
+    /usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf "$fonts/"
+  wine reg import "$settings" >/dev/null 2>&1
+  wineserver -w
+  echo "$stamp" >"$WINEPREFIX/.morv-ready"
+}
+
+make_prefix() {
+  wineboot -i >"$dir/wineboot.log" 2>&1
+  wineserver -w
   # Real user folders, so that tests never write into the home folder through Wine's links.
   local user
   for user in "$WINEPREFIX"/drive_c/users/*/; do
@@ -48,16 +62,18 @@ make_prefix() {
       fi
     done
   done
-  wine reg import "$(dirname "$0")/wine-settings.reg" >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.morv-ready"
+  install_fonts
 }
 
 # A server left over from an interrupted run would refuse the persistent one.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 start_xvfb
-[ -f "$WINEPREFIX/.morv-ready" ] || make_prefix
+if [ ! -f "$WINEPREFIX/.morv-ready" ]; then
+  make_prefix
+elif [ "$(cat "$WINEPREFIX/.morv-ready")" != "$stamp" ]; then
+  install_fonts
+fi
 wineserver -p </dev/null >/dev/null 2>&1
 # Wine's own services start with the first program; start them here, detached from the output
 # pipes of the test runner, so that they never hold a test's output open.

@@ -42,7 +42,13 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             followDpiChange(window, wParam, *reinterpret_cast<const RECT*>(lParam),
                             hostOf(window) != nullptr ? hostOf(window)->editor : nullptr);
             return 0;
+        case WM_SETFOCUS:  // the editor's keys work without a click into it first
+            if (StandaloneHost* host = hostOf(window); host != nullptr && host->editor != nullptr)
+                SetFocus(host->editor->windowHandle());
+            return 0;
         case WaveOutput::failureNotice:
+            if (StandaloneHost* host = hostOf(window); host != nullptr && host->editor != nullptr)
+                host->editor->markPreviewUnavailable();
             showAudioUnavailable(window);
             return 0;
         default:

@@ -108,7 +108,10 @@ int runWindow(StandaloneHost& host, HINSTANCE instance) {
     if (host.editor == nullptr) return exitcode::editorFailed;
     ShowWindow(teardown.window, startupShowCommand());
     UpdateWindow(teardown.window);
-    if (!host.audio.open(teardown.window)) showAudioUnavailable(teardown.window);
+    if (!host.audio.open(teardown.window)) {
+        host.editor->markPreviewUnavailable();
+        showAudioUnavailable(teardown.window);
+    }
     return runMessageLoop();
 }
 

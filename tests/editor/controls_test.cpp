@@ -12,9 +12,12 @@
 #include "editor/control_values.h"
 #include "editor/controls.h"
 #include "editor/hit_test.h"
+#include "editor/key_commands.h"
+#include "editor/painter.h"
 #include "editor/refresh_check.h"
 #include "editor/status_line.h"
 #include "editor/text_entry.h"
+#include "editor/wheel_gesture.h"
 #include "engine/edits.h"
 #include "engine/engine.h"
 #include "engine/patterns.h"
@@ -218,6 +221,76 @@ TEST_P(TextEntry, StartsWithTheCurrentValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TextEntry, testing_locale::bothLocales, testing_locale::localeName);
+
+TEST(WheelGesture, NotchesMoveByAFixedStepWithinTheRange) {
+    const struct {
+        double value;
+        int notches;
+        bool fine;
+        double expected;
+    } cases[] = {
+        {0.5, 1, false, 0.52}, {0.5, -3, false, 0.44}, {0.5, 1, true, 0.504},
+        {0.5, -5, true, 0.48}, {0.99, 1, false, 1.0},  {0.01, -1, false, 0.0},
+        {0.0, -1, false, 0.0}, {1.0, 60, false, 1.0},  {std::nan(""), 1, false, 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(wheelValue(c.value, c.notches, c.fine), c.expected, 1e-12)
+            << c.value << " by " << c.notches << (c.fine ? " fine" : "");
+}
+
+TEST(WheelGesture, CountsWholeNotchesAndPausesAfterHalfASecond) {
+    WheelGesture gesture;
+    EXPECT_FALSE(gesture.isOpen());
+    const struct {
+        ControlId id;
+        int delta;
+        std::uint64_t nowMs;
+        int notches;
+    } turns[] = {
+        {40, 120, 1000, 1}, {40, 240, 1010, 2}, {40, -120, 1020, -1},
+        {40, 40, 1030, 0},  {40, 40, 1040, 0},  {40, 40, 1050, 1},  // a high-resolution wheel
+        {40, 60, 1060, 0},  {41, 60, 1070, 0},                      // another control starts afresh
+        {41, 60, 1080, 1},
+    };
+    for (const auto& t : turns) {
+        EXPECT_EQ(gesture.turn(t.id, t.delta, t.nowMs), t.notches) << t.nowMs;
+        EXPECT_EQ(gesture.control(), t.id);
+    }
+    EXPECT_FALSE(gesture.paused(1080 + wheelPauseMs - 1));
+    EXPECT_TRUE(gesture.paused(1080 + wheelPauseMs));
+    EXPECT_EQ(gesture.close(), 41);
+    EXPECT_FALSE(gesture.paused(1'000'000)) << "a closed gesture has nothing to end";
+}
+
+TEST(KeyCommands, EachKeyStandsForOneControl) {
+    const Modifiers none{}, ctrl{true, false, false}, ctrlShift{true, true, false}, shift{false, true, false},
+        alt{false, false, true};
+    const struct {
+        unsigned key;
+        Modifiers held;
+        ControlId expected;
+    } cases[] = {
+        {0x20, none, control::preview},   {0x0D, none, control::vortel},   {'Z', ctrl, control::undo},
+        {'O', ctrl, control::loadSample}, {'S', ctrl, control::saveWav},   {'Z', none, control::none},
+        {'S', none, control::none},       {0x20, ctrl, control::none},     {0x20, shift, control::none},
+        {0x0D, alt, control::none},       {'Z', ctrlShift, control::none}, {'A', ctrl, control::none},
+        {0x74, none, control::none},      {0x09, none, control::none},     {0x1B, none, control::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keyCommand(c.key, c.held), c.expected) << c.key;
+}
+
+TEST(KeyCommands, TheCharactersOfTheEditorsKeysAreKnown) {
+    const Modifiers none{}, ctrl{true, false, false};
+    const struct {
+        unsigned character;
+        Modifiers held;
+        unsigned key;
+    } cases[] = {
+        {' ', none, 0x20}, {'\r', none, 0x0D}, {0x1A, ctrl, 'Z'}, {0x0F, ctrl, 'O'}, {0x13, ctrl, 'S'},
+        {'z', none, 0},    {'a', none, 0},     {0x01, ctrl, 0},   {'\n', ctrl, 0},   {' ', ctrl, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(commandKeyOfCharacter(c.character, c.held), c.key) << c.character;
+}
 
 TEST(StatusLine, ShowsForThreeAndAHalfSecondsFromTheLastMessage) {
     StatusLine line;
@@ -531,6 +604,116 @@ TEST_F(ControlsTest, HoverFollowsThePointer) {
     EXPECT_EQ(window.invalidations, 1);
     controls.mouseLeft();
     EXPECT_EQ(controls.hover(), control::none);
+}
+
+TEST_F(ControlsTest, WheelNotchesOverADialAreOneUndoStep) {
+    const float start = settings().dials[0];
+    std::uint64_t now = 5000;
+    for (int notch = 0; notch < 3; ++notch) EXPECT_TRUE(controls.wheel(100, 400, 120, false, now += 40));
+    EXPECT_TRUE(controls.wheel(100, 400, 120, true, now += 40));
+    EXPECT_NEAR(settings().dials[0], std::min(1.0, start + 0.064), 1e-6);
+    EXPECT_EQ(historySize(), 1u) << "the first notch opened the step";
+    EXPECT_TRUE(sink.calls.empty()) << "dials are not host parameters; dirty comes at the end";
+    controls.wheelPause(now + wheelPauseMs - 1);
+    EXPECT_TRUE(sink.calls.empty());
+    controls.wheelPause(now + wheelPauseMs);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+    EXPECT_TRUE(controls.wheel(100, 400, -120, false, now += 1000));
+    EXPECT_EQ(historySize(), 2u) << "after the pause a new burst is a new step";
+    EXPECT_TRUE(tl::undo(engine));
+    EXPECT_TRUE(tl::undo(engine));
+    EXPECT_FLOAT_EQ(settings().dials[0], start);
+}
+
+TEST_F(ControlsTest, WheelNotchesOverASliderAreOneHostGesture) {
+    engine.output.store(0.5);
+    std::uint64_t now = 5000;
+    controls.wheel(700, 570, 120, false, now += 10);
+    controls.wheel(700, 570, 240, false, now += 10);
+    EXPECT_DOUBLE_EQ(engine.output.load(), 0.56);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 101", "perform 101", "perform 101"}));
+    controls.mouseMove(702, 572);
+    EXPECT_EQ(sink.calls.size(), 3u) << "still over the slider";
+    controls.mouseMove(500, 620);  // onto Save WAV
+    EXPECT_EQ(sink.calls,
+              (std::vector<std::string>{"begin 101", "perform 101", "perform 101", "end 101", "dirty"}));
+    EXPECT_EQ(sink.values, (std::vector<double>{0.52, 0.56}));
+
+    sink.calls.clear();
+    controls.wheel(400, 570, -120, false, now += 10);
+    controls.mouseLeft();
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 100", "perform 100", "end 100", "dirty"}));
+    EXPECT_DOUBLE_EQ(engine.mix.load(), 0.98);
+}
+
+TEST_F(ControlsTest, WheelGesturesEndOnPressAndOnClose) {
+    std::uint64_t now = 5000;
+    controls.wheel(400, 570, -120, false, now += 10);
+    controls.press(5, 5, false);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 100", "perform 100", "end 100", "dirty"}));
+    sink.calls.clear();
+    controls.wheel(400, 570, -120, false, now += 10);
+    controls.endGesture();
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"begin 100", "perform 100", "end 100"}))
+        << "closing sends the end only, as for a drag";
+}
+
+TEST_F(ControlsTest, TheWheelElsewhereDoesNothing) {
+    const tl::Settings before = settings();
+    engine.mix.store(1.0);
+    const struct {
+        const char* name;
+        int x, y, delta;
+    } places[] = {
+        {"VORTEL", 800, 620, 120},
+        {"a bar body", 254, 250, 120},
+        {"nothing", 5, 5, -120},
+        {"a slider at its end", 400, 570, 120},
+    };
+    for (const auto& p : places) controls.wheel(p.x, p.y, p.delta, false, 5000);
+    controls.wheelPause(1'000'000);
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(window.invalidations, 0);
+    EXPECT_EQ(historySize(), 0u);
+    EXPECT_EQ(settings().dials, before.dials);
+    EXPECT_FALSE(controls.wheel(800, 620, 120, false, 5000)) << "left for the parent";
+    EXPECT_TRUE(controls.wheel(400, 570, 120, false, 5000)) << "the slider's, even at its end";
+}
+
+TEST_F(ControlsTest, TheWheelWaitsForADragToEnd) {
+    controls.press(100, 400, false);
+    EXPECT_FALSE(controls.wheel(100, 400, 120, false, 5000));
+    controls.release();
+    EXPECT_EQ(historySize(), 0u);
+}
+
+TEST_F(ControlsTest, KeysPressTheirControls) {
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 1);
+    controls.pressKey(control::vortel);
+    EXPECT_EQ(historySize(), 1u);
+    controls.pressKey(control::undo);
+    EXPECT_EQ(historySize(), 0u);
+    controls.pressKey(control::loadSample);
+    controls.pressKey(control::saveWav);
+    EXPECT_EQ(window.browses, 1);
+    EXPECT_EQ(window.saves, 1);
+    controls.press(100, 400, false);  // a dial drag holds the mouse: keys wait
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 1);
+    controls.release();
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 0);
+}
+
+TEST_F(ControlsTest, PreviewWithoutAudioExplainsInsteadOfPlaying) {
+    controls.setPreviewUnavailable();
+    controls.press(800, 30, false);
+    controls.pressKey(control::preview);
+    EXPECT_EQ(engine.preview.load(), 0);
+    EXPECT_EQ(window.statuses, std::vector<std::string>(2, std::string(previewUnavailableText)));
+    controls.pressKey(control::vortel);
+    EXPECT_EQ(historySize(), 1u) << "everything else works";
 }
 
 TEST_F(ControlsTest, LoadsASampleAndReportsIt) {

@@ -195,6 +195,27 @@ TEST_F(ExportTest, SaveWavShowsTheDialogAndWritesTheLoop) {
     EXPECT_EQ(filesIn(folder).size(), 1u);
 }
 
+TEST_F(ExportTest, SaveWavSaysWhenTheFileIsSilent) {
+    const struct {
+        double output;
+        const char* status;
+    } cases[] = {
+        {0.0, "WAV saved. It is silent because Output is muted."},
+        {1e-6, "WAV saved."},
+        {0.78, "WAV saved."},
+    };
+    const double before = engine.output.load();
+    for (const auto& c : cases) {
+        engine.output.store(c.output);
+        script.answer = folder / "mine.wav";
+        statuses.clear();
+        tl::saveWav(editor());
+        EXPECT_EQ(statuses, std::vector<std::string>{c.status}) << c.output;
+        EXPECT_EQ(fileBytes(script.answer), expectedBytes()) << "still written, at Output " << c.output;
+    }
+    engine.output.store(before);
+}
+
 TEST_F(ExportTest, SaveWavStopsSilentlyWhenCancelledOrClosed) {
     script.answer = folder / "mine.wav";
     script.confirm = false;
@@ -289,6 +310,29 @@ TEST_F(DragExportTest, DropOnARegisteredWindow) {
         << "the target received the exported file";
     EXPECT_EQ(receiver.highlights, (std::vector<bool>{true, false}));
     EXPECT_EQ(fileBytes(file), expectedBytes());
+}
+
+TEST_F(DragExportTest, MutedDragsSayTheFileIsSilent) {
+    const struct {
+        bool loads;
+        const char* status;
+    } cases[] = {{true, "Exported a silent WAV: Output is muted."},
+                 {false, "Silent WAV saved in Music: Output is muted."}};
+    const double before = engine.output.load();
+    engine.output.store(0.0);
+    for (const auto& c : cases) {
+        fs::remove_all(exports);
+        receiver.loads = c.loads;
+        statuses.clear();
+        ASSERT_TRUE(SetCursorPos(360, 300));
+        tl::dragExport(editor(window.frame()));
+        EXPECT_EQ(statuses, std::vector<std::string>{c.status});
+        const fs::path file = exportedFile();
+        EXPECT_FALSE(file.empty()) << c.status;
+        EXPECT_EQ(fileBytes(file), expectedBytes()) << c.status;
+        fixtures::TestWindow::pump();
+    }
+    engine.output.store(before);
 }
 
 TEST_F(DragExportTest, RefusedOrCancelledDragsKeepTheFile) {

@@ -150,6 +150,40 @@ TEST(PainterTopBar, PreviewButtonShowsPlayOrStop) {
     }
 }
 
+TEST(PainterTopBar, PreviewWithoutAudioSaysSo) {
+    for (const bool preview : {false, true}) {
+        Frame f;
+        f.values.preview = preview;  // whatever the engine says, nothing can play
+        f.look.previewUnavailable = true;
+        const RecordingSurface& s = f.paint();
+        const Call* label = s.text("No audio");
+        expectBox(label, 804, 14, 114, 40);
+        EXPECT_EQ(label->rgb, 0x8D949Bu);
+        EXPECT_EQ(fillOf(s, control::preview, true), 0x1D2024u);
+        EXPECT_TRUE(s.texts("Stop").empty());
+        EXPECT_TRUE(s.texts("Preview").empty());
+    }
+}
+
+TEST(PainterStatus, PreviewWithoutAudioExplainsWhyOverTheButton) {
+    const struct {
+        ControlId hover;
+        const char* message;
+        std::string_view shown;
+    } cases[] = {
+        {control::preview, "", previewUnavailableText},
+        {control::preview, "Saved", "Saved"},
+        {control::vortel, "", "Shuffle unlocked sections and create new grain patterns."},
+    };
+    for (const auto& c : cases) {
+        Frame f;
+        f.look.previewUnavailable = true;
+        f.look.hover = c.hover;
+        f.look.status = c.message;
+        EXPECT_EQ(statusLineText(f.view, f.look), c.shown);
+    }
+}
+
 struct BarCase {
     int bars;
     int ticks;

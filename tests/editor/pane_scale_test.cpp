@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -102,6 +103,19 @@ TEST_F(PaneScaleTest, ClicksPressTheControlDrawnThere) {
     const POINT vortel = centreOf(controlRect(control::vortel, true), 2.0);
     wintest::click(window, vortel.x, vortel.y);
     EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"});
+}
+
+TEST_F(PaneScaleTest, TheWheelTurnsTheDialDrawnUnderThePointer) {
+    ASSERT_TRUE(setPaneScale(pane, 2.0));
+    const tl::Settings before = tl::viewSnapshot(engine).settings;
+    POINT at = centreOf(controlRect(control::firstDial + 3, true), 2.0);
+    ClientToScreen(window, &at);  // the wheel's position is on the screen
+    EXPECT_EQ(SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(at.x, at.y)), 0);
+    const tl::Settings after = tl::viewSnapshot(engine).settings;
+    for (int dial = 0; dial < 12; ++dial)
+        EXPECT_NEAR(after.dials[dial], dial == 3 ? std::min(1.0f, before.dials[dial] + 0.02f) : before.dials[dial],
+                    1e-6)
+            << dial;
 }
 
 TEST_F(PaneScaleTest, TheEntryBoxOpensOverTheScaledTempoBox) {

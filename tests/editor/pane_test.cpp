@@ -11,6 +11,8 @@
 #include <new>
 
 #include "editor/file_dialog.h"
+#include "editor/painter.h"
+#include "editor/save_dialog.h"
 #include "engine/edits.h"
 #include "engine/patterns.h"
 #include "tests/audiofile/sample_fixtures.h"
@@ -221,6 +223,151 @@ TEST_F(PaneTest, LosingTheCaptureEndsTheSliderGesture) {
     ReleaseCapture();
 }
 
+// One wheel message as Windows sends it: the pointer in screen coordinates.
+LRESULT turnWheel(HWND window, int x, int y, int delta, WPARAM keys = 0) {
+    POINT at{x, y};
+    ClientToScreen(window, &at);
+    return SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, delta), MAKELPARAM(at.x, at.y));
+}
+
+TEST_F(PaneTest, WheelNotchesOverADialAreOneStep) {
+    const float start = settings().dials[0];
+    for (int notch = 0; notch < 3; ++notch) {
+        EXPECT_EQ(turnWheel(window, 100, 400, WHEEL_DELTA), 0);
+        testNow += 100;
+        SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    }
+    turnWheel(window, 100, 400, -WHEEL_DELTA, MK_SHIFT);
+    EXPECT_NEAR(settings().dials[0], std::min(1.0, start + 0.056), 1e-6);
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_TRUE(sink.calls.empty());
+    testNow += 500;
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"dirty"}) << "the pause ended the gesture";
+    EXPECT_EQ(historySize(), 1u);
+}
+
+TEST_F(PaneTest, WheelNotchesOverOutputAreOneHostGesture) {
+    engine.output.store(0.5);
+    turnWheel(window, 700, 570, WHEEL_DELTA);
+    turnWheel(window, 700, 570, 2 * WHEEL_DELTA);
+    wintest::send(window, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(sink.calls,
+              (std::vector<std::string>{"begin 101", "perform 101", "perform 101", "end 101", "dirty"}));
+    EXPECT_DOUBLE_EQ(engine.output.load(), 0.56);
+}
+
+int parentWheels = 0;
+LRESULT CALLBACK countingParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_MOUSEWHEEL) ++parentWheels;
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(PaneTest, AWheelOverNothingTurnableGoesToTheParent) {
+    const tl::Settings before = settings();
+    parentWheels = 0;
+    ASSERT_TRUE(SetWindowSubclass(parent, countingParent, 7, 0));
+    turnWheel(window, 800, 620, WHEEL_DELTA);      // VORTEL
+    turnWheel(window, 254, 250, WHEEL_DELTA);      // a bar body
+    turnWheel(window, 100, 400, WHEEL_DELTA / 2);  // half a notch over a dial: the editor's
+    EXPECT_EQ(parentWheels, 2);
+    RemoveWindowSubclass(parent, countingParent, 7);
+    testNow += 1000;
+    SendMessageW(window, WM_TIMER, refreshTimerId, 0);
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(historySize(), 0u);
+    EXPECT_EQ(settings().dials, before.dials);
+}
+
+// Key presses as the system delivers them to the focused window `focus`, in this thread's own
+// queue: the system-wide input queue, and the focus itself, would race other test programs for the
+// foreground. The keys go down in order and up in reverse, the thread's key state following them,
+// and the messages are pumped as a message loop does, TranslateMessage making the characters.
+void pressKeys(HWND focus, std::initializer_list<WORD> keys) {
+    BYTE state[256] = {};
+    ASSERT_TRUE(GetKeyboardState(state));
+    const auto post = [&](WORD key, bool down) {
+        const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+        const LPARAM flags = down ? 1 : (1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+        state[key] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostMessageW(focus, down ? WM_KEYDOWN : WM_KEYUP, key, flags | static_cast<LPARAM>(scan << 16));
+        wintest::pump();
+    };
+    for (const WORD key : keys) post(key, true);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) post(*it, false);
+}
+
+std::vector<UINT> parentKeys;
+LRESULT CALLBACK keyCountingParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR) {
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) parentKeys.push_back(message);
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+int saveDialogsShown = 0;
+BOOL WINAPI cancelledSaveDialog(OPENFILENAMEW*) {
+    ++saveDialogsShown;
+    return FALSE;
+}
+
+TEST_F(PaneTest, KeysReachingTheFocusedEditorPressTheirControls) {
+    int dialogsShown = 0;
+    chooser = [&](HWND) {
+        ++dialogsShown;
+        return std::wstring();
+    };
+    saveDialogsShown = 0;
+    saveDialog = cancelledSaveDialog;
+    const struct {
+        const char* name;
+        std::initializer_list<WORD> keys;
+        std::function<bool()> done;
+    } presses[] = {
+        {"Space", {VK_SPACE}, [&] { return engine.preview.load() == 1; }},
+        {"Space again", {VK_SPACE}, [&] { return engine.preview.load() == 0; }},
+        // Before VORTEL starts a render, which Save WAV would wait for.
+        {"Ctrl+S", {VK_CONTROL, 'S'}, [&] { return saveDialogsShown == 1; }},
+        {"Ctrl+O", {VK_CONTROL, 'O'}, [&] { return dialogsShown == 1; }},
+        {"Enter", {VK_RETURN}, [&] { return historySize() == 1; }},
+        {"Ctrl+Z", {VK_CONTROL, 'Z'}, [&] { return historySize() == 0; }},
+    };
+    for (const auto& p : presses) {
+        pressKeys(window, p.keys);
+        EXPECT_TRUE(p.done()) << p.name;
+    }
+    saveDialog = GetSaveFileNameW;
+}
+
+TEST_F(PaneTest, KeysTheEditorDoesNotUseGoOnToTheParent) {
+    parentKeys.clear();
+    ASSERT_TRUE(SetWindowSubclass(parent, keyCountingParent, 8, 0));
+    const tl::Settings before = settings();
+    pressKeys(window, {'A'});
+    EXPECT_EQ(parentKeys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP})) << "A, typed";
+    parentKeys.clear();
+    pressKeys(window, {VK_F5});
+    pressKeys(window, {VK_SHIFT, VK_SPACE});
+    EXPECT_EQ(std::count(parentKeys.begin(), parentKeys.end(), WM_KEYDOWN), 3) << "F5, Shift and Space";
+    EXPECT_EQ(std::count(parentKeys.begin(), parentKeys.end(), WM_CHAR), 1) << "Shift+Space's blank";
+    parentKeys.clear();
+    pressKeys(window, {VK_SPACE});
+    EXPECT_TRUE(parentKeys.empty()) << "the editor's own key stays with it";
+    EXPECT_EQ(engine.preview.load(), 1);
+    EXPECT_EQ(settings().dials, before.dials);
+    RemoveWindowSubclass(parent, keyCountingParent, 8);
+}
+
+TEST_F(PaneTest, WithoutAudioPreviewStopsAndExplains) {
+    wintest::click(window, 800, 30);
+    ASSERT_EQ(engine.preview.load(), 1);
+    pane->markPreviewUnavailable();
+    EXPECT_EQ(engine.preview.load(), 0) << "nothing plays any more";
+    wintest::click(window, 800, 30);
+    EXPECT_EQ(engine.preview.load(), 0);
+    EXPECT_EQ(pane->statusText(), previewUnavailableText);
+}
+
 TEST_F(PaneTest, ModeButtonTogglesHostPlay) {
     wintest::click(window, 700, 30);
     EXPECT_EQ(engine.hostPlay.load(), 1.0);
@@ -331,6 +478,85 @@ TEST_F(PaneTest, SeedEntryIsClosedByTheNextPress) {
     SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(pane->statusText(), "Use a seed from 1 to 999999.");
     EXPECT_EQ(settings().seed, 42u);
+}
+
+// The colours the screen shows over a window's whole outer rectangle, as 0xRRGGBB by point.
+std::vector<std::uint32_t> screenColours(HWND box, RECT& outer) {
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    GetWindowRect(box, &outer);
+    std::vector<std::uint32_t> shown;
+    HDC screen = GetDC(nullptr);
+    for (int y = outer.top; y < outer.bottom; ++y)
+        for (int x = outer.left; x < outer.right; ++x) {
+            const COLORREF c = GetPixel(screen, x, y);
+            shown.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+    ReleaseDC(nullptr, screen);
+    return shown;
+}
+
+bool bright(std::uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) > 0xC0 && ((rgb >> 8) & 0xFF) > 0xC0 && (rgb & 0xFF) > 0xC0;
+}
+
+// What the screen shows of an entry box: its frame pixels that are not the outline colour, its
+// inner pixels in the box's fill, and its light (text) pixels.
+struct EntryPixels {
+    int height = 0;
+    std::size_t area = 0, frameWrong = 0, background = 0, text = 0;
+    bool looksRight() const { return frameWrong == 0 && background > area / 2 && text > 10; }
+};
+
+EntryPixels entryPixels(HWND edit) {
+    RECT outer{};
+    const std::vector<std::uint32_t> shown = screenColours(edit, outer);
+    EntryPixels p;
+    const int width = outer.right - outer.left;
+    p.height = outer.bottom - outer.top;
+    p.area = shown.size();
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = shown[static_cast<std::size_t>(y * width + x)];
+            const bool frame = x < 2 || y < 2 || x >= width - 2 || y >= p.height - 2;
+            if (frame)
+                p.frameWrong += c != 0x303338;
+            else if (c == 0x1D2024)
+                ++p.background;
+            else if (bright(c))
+                ++p.text;
+        }
+    return p;
+}
+
+TEST_F(PaneTest, TheEntryBoxTakesTheBoxColours) {
+    const struct {
+        const char* name;
+        int x, y;
+    } boxes[] = {{"tempo", 430, 30}, {"seed", 300, 160}};
+    // Read from the screen, so on top; both boxes stay on the screen when the window is moved
+    // right, clear of the point where other test programs drop their drags.
+    const auto onTop = [this] {
+        SetWindowPos(parent, HWND_TOPMOST, 600, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    };
+    onTop();
+    for (const auto& b : boxes) {
+        wintest::click(window, b.x, b.y);
+        HWND edit = GetDlgItem(window, 0x37);
+        ASSERT_NE(edit, nullptr) << b.name;
+        SendMessageW(edit, EM_SETSEL, 0, 0);  // the text in its own colours, not the selection's
+        // Another program's new window may still cover this one for a moment. Nothing is pumped
+        // meanwhile, so a focus loss to that program cannot close the box.
+        EntryPixels p;
+        for (int attempt = 0; attempt < 20 && !(p = entryPixels(edit)).looksRight(); ++attempt) {
+            onTop();
+            Sleep(50);
+        }
+        EXPECT_EQ(p.height, 24) << b.name << ": the size stays as it was";
+        EXPECT_EQ(p.frameWrong, 0u) << b.name << ": the frame is the outline colour, never white";
+        EXPECT_GT(p.background, p.area / 2) << b.name << ": the box's own fill";
+        EXPECT_GT(p.text, 10u) << b.name << ": light text on it";
+        SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
 }
 
 TEST_F(PaneTest, LockedBarsOnlyExplain) {

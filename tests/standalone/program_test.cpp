@@ -160,6 +160,104 @@ TEST(NormalRun, ARefusingDeviceShowsOneBoxAndTheProgramKeepsRunning) {
 }
 
 // A class of the same name already registered: code 10 and the error box.
+// A key as the main window's message loop gets it while the editor holds the focus.
+void pressKey(HWND focus, WORD key) {
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(focus, WM_KEYDOWN, key, scan | 1);
+    PostMessageW(focus, WM_KEYUP, key, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+}
+
+// The focus goes to the editor when the window opens, and Space starts and stops the preview.
+TEST(NormalRun, TheEditorTakesTheFocusAndSpaceTogglesPreview) {
+    FakeWaveDevice device;
+    device.completion = FakeWaveDevice::Completion::signalled;
+    std::atomic<bool> focused{false}, played{false}, stopped{false};
+    std::thread driver([&] {
+        const HWND window = waitForTopLevel(
+            GetCurrentProcessId(),
+            [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); }, 10s);
+        if (window == nullptr) return;
+        const HWND editor = editorOf(window);
+        const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+        focused = waitUntil(
+            [&] {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == editor) return true;
+                // Another test program's new window may have taken the foreground meanwhile.
+                SetForegroundWindow(window);
+                return false;
+            },
+            10s);
+        pressKey(editor, VK_SPACE);
+        played = waitUntil([&] { return device.soundingWrites.load() > 0; }, 60s);
+        pressKey(editor, VK_SPACE);
+        // Stopped: a run of buffers goes by without one that sounds.
+        int sounding = device.soundingWrites.load(), since = device.writes.load();
+        stopped = waitUntil(
+            [&] {
+                if (device.soundingWrites.load() != sounding) {
+                    sounding = device.soundingWrites.load();
+                    since = device.writes.load();
+                }
+                return device.writes.load() - since >= 40;
+            },
+            30s);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    const int code = runInProcess(L"standalone.exe", device);
+    driver.join();
+    EXPECT_EQ(code, exitcode::success);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(played) << "Space started the preview";
+    EXPECT_TRUE(stopped) << "Space again stopped it";
+}
+
+// Without a device Preview shows that it cannot play, and neither a click nor Space starts it.
+TEST(NormalRun, WithoutADevicePreviewShowsItIsUnavailable) {
+    FakeWaveDevice device;
+    device.refusedRates = {48000, 44100};
+    std::atomic<bool> sawBox{false}, greyBefore{false}, greyAfter{false};
+    std::atomic<COLORREF> seen{0};
+    std::thread driver([&] {
+        const DWORD self = GetCurrentProcessId();
+        const HWND window = waitForTopLevel(
+            self, [](HWND w) { return className(w) == mainWindowClass && IsWindowVisible(w); }, 10s);
+        if (window == nullptr) return;
+        const HWND box = waitForTopLevel(self, isMessageBox, 10s);
+        sawBox = box != nullptr;
+        if (box != nullptr) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        // Read from the screen, so keep other tests' windows from covering it; moved right, with
+        // the button still on the screen, clear of the points where other programs drop drags.
+        SetWindowPos(window, HWND_TOPMOST, 440, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        const HWND editor = editorOf(window);
+        const morvwin::Rect button = morvwin::controlRect(morvwin::control::preview, false);
+        const POINT preview = previewPoint();
+        auto fillAt = [&] {
+            RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            HDC dc = GetDC(editor);
+            const COLORREF c = GetPixel(dc, static_cast<int>(button.x + 6), preview.y);
+            ReleaseDC(editor, dc);
+            seen = RGB(GetBValue(c), GetGValue(c), GetRValue(c));  // as 0xRRGGBB
+            return seen.load();
+        };
+        greyBefore = waitUntil([&] { return fillAt() == 0x1D2024u; }, 20s);
+        click(editor, preview.x, preview.y);
+        // Sent, not posted, so that it has been handled before the colour is read.
+        SendMessageW(editor, WM_KEYDOWN, VK_SPACE, 1);
+        SendMessageW(editor, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));  // off the button, so no hover wash
+        greyAfter = fillAt() == 0x1D2024u;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    const int code = runInProcess(L"standalone.exe", device);
+    driver.join();
+    EXPECT_EQ(code, exitcode::success);
+    EXPECT_TRUE(sawBox);
+    EXPECT_TRUE(greyBefore) << std::hex << seen.load();
+    EXPECT_TRUE(greyAfter) << std::hex << seen.load() << ": neither the click nor Space started it";
+    EXPECT_EQ(device.opens.load(), 0);
+}
+
 TEST(NormalRun, AFailedClassRegistrationEndsWithTheErrorBox) {
     WNDCLASSEXW taken{};
     taken.cbSize = sizeof taken;

@@ -1,0 +1,24 @@
+// The font family of every editor text: "Segoe UI", or the system's generic sans-serif family
+// where "Segoe UI" cannot be made (a Wine prefix without a substitute, a damaged font cache), so
+// that labels never go blank. The choice is made on the first text and kept for the process, so
+// one frame never mixes the two.
+#pragma once
+
+#include <windows.h>
+
+#include <objidl.h>
+
+#include <gdiplus.h>
+
+namespace morvwin {
+
+// GdipCreateFontFamilyFromName; tests refuse "Segoe UI" through it.
+using NamedFontFamilyMaker = Gdiplus::GpStatus(WINGDIPAPI*)(GDIPCONST WCHAR* name,
+                                                            Gdiplus::GpFontCollection* collection,
+                                                            Gdiplus::GpFontFamily** family);
+extern NamedFontFamilyMaker createNamedFontFamily;
+
+// A new family for one text, to be freed with GdipDeleteFontFamily; the GDI+ status.
+Gdiplus::GpStatus createEditorFontFamily(Gdiplus::GpFontFamily** family);
+
+}  // namespace morvwin
