@@ -391,7 +391,7 @@ void Pane::openEntry(ControlId id, const tl::ViewSnapshot& snapshot) {
         DestroyWindow(edit);
         return;
     }
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(entryFont.at(scale)), FALSE);
     SendMessageW(edit, EM_LIMITTEXT, entryMaxCharacters, 0);
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);

@@ -14,6 +14,7 @@
 #include "editor/drop_receiver.h"
 #include "editor/drop_target.h"
 #include "editor/entry_colours_win.h"
+#include "editor/entry_font_win.h"
 #include "editor/refresh_check.h"
 #include "editor/status_line.h"
 #include "editor/wave_cache.h"
@@ -134,6 +135,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     bool refreshTimer = false;  // the refresh timer runs; without it every paint refreshes
     WaveCache waveCache;
     EntryColours entryColours;
+    EntryFont entryFont;  // outlives the entry box, a child of the window
     Controls controls;
     StatusLine status;
     RefreshCheck shown;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -133,6 +134,29 @@ TEST_F(PaneScaleTest, TheEntryBoxOpensOverTheScaledTempoBox) {
                                  static_cast<LONG>(2 * (tempo.x + tempo.w - 3)),
                                  static_cast<LONG>(2 * (tempo.y + 30))}));
     SendMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// The height of the font an open entry box draws with.
+LONG entryFontHeight(HWND window) {
+    LOGFONTW face{};
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, entryControlId), WM_GETFONT, 0, 0));
+    return GetObjectW(font, sizeof face, &face) == sizeof face ? face.lfHeight : 0;
+}
+
+TEST_F(PaneScaleTest, TheEntryBoxTextGrowsWithTheScale) {
+    LOGFONTW stock{};
+    ASSERT_EQ(GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock), int{sizeof stock});
+    ASSERT_NE(stock.lfHeight, 0);
+    for (const double f : {1.0, 2.0, 1.5, 1.0}) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(setPaneScale(pane, f));
+        const POINT at = centreOf(controlRect(control::seed, true), f);
+        wintest::click(window, at.x, at.y);
+        ASSERT_NE(GetDlgItem(window, entryControlId), nullptr);
+        EXPECT_EQ(entryFontHeight(window), std::lround(stock.lfHeight * f));
+        SendMessageW(GetDlgItem(window, entryControlId), WM_KEYDOWN, VK_ESCAPE, 0);
+        ASSERT_EQ(GetDlgItem(window, entryControlId), nullptr);
+    }
 }
 
 TEST_F(PaneScaleTest, AMovingPlayheadRepaintsTheScaledBarLane) {
