@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-#include "audiofile/export_commands.h"
+#include "editor/export_commands_win.h"
 #include "editor/dropped_file.h"
 #include "editor/file_dialog.h"
 #include "editor/frame.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "audiofile/export_commands.h"
+#include "editor/export_commands_win.h"
 #include "editor/controls.h"
 #include "editor/drop_receiver.h"
 #include "editor/drop_target.h"

@@ -7,7 +7,7 @@ set(MORV_PREVIOUS_MODULE_FILE "${MORV_PREVIOUS_DIR}/${MORV_MODULE_FILE}" CACHE I
 
 # The libraries that differ between the builds, built again here with the same sources, options
 # and links, each link to one of them going to its build-102 copy.
-set(MORV_PREVIOUS_LIBRARIES morv_editor morv_editor_files morv_export morv_editor_win tlvst)
+set(MORV_PREVIOUS_LIBRARIES morv_editor morv_editor_files morv_editor_win tlvst)
 
 function(morv_previous_library original)
   get_target_property(dir ${original} SOURCE_DIR)

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "audiofile/export_commands.h"
+#include "editor/export_commands_win.h"
 #include "audiofile/export_wav.h"
 #include "editor/save_dialog.h"
 #include "file_fixtures.h"

@@ -1,6 +1,6 @@
 // Save WAV and the drag export under Wine: the save dialog answered through its seam, a failing
 // write injected, and real OLE drags from the export onto a test window's drop target.
-#include "audiofile/export_commands.h"
+#include "editor/export_commands_win.h"
 
 #include <gtest/gtest.h>
 

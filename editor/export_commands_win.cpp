@@ -1,4 +1,4 @@
-#include "audiofile/export_commands.h"
+#include "editor/export_commands_win.h"
 
 #include <shlobj.h>
 
