@@ -9,9 +9,9 @@
 #include "audiofile/atomic_file.h"
 #include "audiofile/export_name.h"
 #include "audiofile/export_wav.h"
-#include "editor/file_drag.h"
-#include "editor/save_dialog.h"
-#include "editor/wide_text.h"
+#include "editor/file_drag_win.h"
+#include "editor/save_dialog_win.h"
+#include "editor/wide_text_win.h"
 
 namespace tl {
 

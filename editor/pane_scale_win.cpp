@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "editor/layout.h"
-#include "editor/pane.h"
+#include "editor/pane_win.h"
 #include "editor/view_scale.h"
 
 namespace morvwin {

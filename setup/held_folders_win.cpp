@@ -1,7 +1,7 @@
-#include "setup/held_folders.h"
+#include "setup/held_folders_win.h"
 
 #include "setup/failure.h"
-#include "setup/file_handle.h"
+#include "setup/file_handle_win.h"
 
 namespace repair {
 namespace {

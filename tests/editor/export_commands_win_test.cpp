@@ -12,10 +12,10 @@
 #include "audiofile/atomic_file.h"
 #include "audiofile/export_name.h"
 #include "audiofile/export_wav.h"
-#include "editor/drop_target.h"
-#include "editor/save_dialog.h"
-#include "file_fixtures.h"
-#include "ole_fixtures.h"
+#include "editor/drop_target_win.h"
+#include "editor/save_dialog_win.h"
+#include "file_fixtures_win.h"
+#include "ole_fixtures_win.h"
 
 namespace {
 

@@ -1,0 +1,7 @@
+#include "editor/save_dialog_win.h"
+
+namespace morvwin {
+
+SaveDialog saveDialog = GetSaveFileNameW;
+
+}  // namespace morvwin
