@@ -1,30 +1,24 @@
 #include "editor/canvas_win.h"
 
-#include <objidl.h>
-
-#include <gdiplus.h>
-
 #include <string>
 
 #include "editor/colour.h"
 #include "editor/font_family_win.h"
+#include "editor/gdiplus_win.h"
 #include "editor/primitive_shapes.h"
 #include "editor/wide_text_win.h"
 
 namespace morvwin {
 
-namespace gp = Gdiplus;
-namespace flat = Gdiplus::DllExports;
-
 namespace {
 
-gp::REAL real(double v) {
-    return static_cast<gp::REAL>(v);
+Gdiplus::REAL real(double v) {
+    return static_cast<Gdiplus::REAL>(v);
 }
 
 // The process-wide generic typographic format, fetched on the first text and never freed.
-gp::GpStringFormat* genericTypographic(int& status) {
-    static gp::GpStringFormat* format = nullptr;
+Gdiplus::GpStringFormat* genericTypographic(int& status) {
+    static Gdiplus::GpStringFormat* format = nullptr;
     static const int fetched = flat::GdipStringFormatGetGenericTypographic(&format);
     status = fetched;
     return format;
@@ -32,33 +26,33 @@ gp::GpStringFormat* genericTypographic(int& status) {
 
 // Owners of the per-call GDI+ objects.
 struct Pen {
-    gp::GpPen* pen = nullptr;
+    Gdiplus::GpPen* pen = nullptr;
     ~Pen() {
         if (pen) flat::GdipDeletePen(pen);
     }
 };
 struct Brush {
-    gp::GpSolidFill* brush = nullptr;
+    Gdiplus::GpSolidFill* brush = nullptr;
     ~Brush() {
         if (brush) flat::GdipDeleteBrush(brush);
     }
 };
 struct Path {
-    gp::GpPath* path = nullptr;
+    Gdiplus::GpPath* path = nullptr;
     ~Path() {
         if (path) flat::GdipDeletePath(path);
     }
 };
 struct Font {
-    gp::GpFontFamily* family = nullptr;
-    gp::GpFont* font = nullptr;
+    Gdiplus::GpFontFamily* family = nullptr;
+    Gdiplus::GpFont* font = nullptr;
     ~Font() {
         if (font) flat::GdipDeleteFont(font);
         if (family) flat::GdipDeleteFontFamily(family);
     }
 };
 struct Format {
-    gp::GpStringFormat* format = nullptr;
+    Gdiplus::GpStringFormat* format = nullptr;
     ~Format() {
         if (format) flat::GdipDeleteStringFormat(format);
     }
@@ -68,9 +62,9 @@ struct Format {
 
 Canvas::Canvas(HDC dc) {
     keep(flat::GdipCreateFromHDC(dc, &graphics));
-    keep(flat::GdipSetPageUnit(graphics, gp::UnitPixel));
-    keep(flat::GdipSetSmoothingMode(graphics, gp::SmoothingModeAntiAlias));
-    keep(flat::GdipSetTextRenderingHint(graphics, gp::TextRenderingHintClearTypeGridFit));
+    keep(flat::GdipSetPageUnit(graphics, Gdiplus::UnitPixel));
+    keep(flat::GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeAntiAlias));
+    keep(flat::GdipSetTextRenderingHint(graphics, Gdiplus::TextRenderingHintClearTypeGridFit));
 }
 
 Canvas::~Canvas() {
@@ -84,10 +78,10 @@ void Canvas::keep(int callStatus) {
 void Canvas::line(double x1, double y1, double x2, double y2, std::uint32_t rgb, double width,
                   double opacity) {
     Pen pen;
-    keep(flat::GdipCreatePen1(argbOf(rgb, opacity), real(width), gp::UnitWorld, &pen.pen));
-    keep(flat::GdipSetPenStartCap(pen.pen, gp::LineCapRound));
-    keep(flat::GdipSetPenEndCap(pen.pen, gp::LineCapRound));
-    keep(flat::GdipSetPenDashCap197819(pen.pen, gp::DashCapRound));
+    keep(flat::GdipCreatePen1(argbOf(rgb, opacity), real(width), Gdiplus::UnitWorld, &pen.pen));
+    keep(flat::GdipSetPenStartCap(pen.pen, Gdiplus::LineCapRound));
+    keep(flat::GdipSetPenEndCap(pen.pen, Gdiplus::LineCapRound));
+    keep(flat::GdipSetPenDashCap197819(pen.pen, Gdiplus::DashCapRound));
     keep(flat::GdipDrawLine(graphics, pen.pen, real(x1), real(y1), real(x2), real(y2)));
 }
 
@@ -108,7 +102,7 @@ void Canvas::fillOrDraw(double x, double y, double w, double h, std::uint32_t rg
     const std::uint32_t argb = argbOf(rgb, opacity);
     const RoundRectPath shape = roundRectPath(x, y, w, h, radius);
     Path path;
-    keep(flat::GdipCreatePath(gp::FillModeAlternate, &path.path));
+    keep(flat::GdipCreatePath(Gdiplus::FillModeAlternate, &path.path));
     switch (shape.kind) {
         case RoundRectPath::Kind::rectangle:
             keep(flat::GdipAddPathRectangle(path.path, real(x), real(y), real(w), real(h)));
@@ -125,7 +119,7 @@ void Canvas::fillOrDraw(double x, double y, double w, double h, std::uint32_t rg
     }
     if (outline) {
         Pen pen;
-        keep(flat::GdipCreatePen1(argb, real(penWidth), gp::UnitWorld, &pen.pen));
+        keep(flat::GdipCreatePen1(argb, real(penWidth), Gdiplus::UnitWorld, &pen.pen));
         keep(flat::GdipDrawPath(graphics, pen.pen, path.path));
     } else {
         Brush brush;
@@ -138,46 +132,46 @@ void Canvas::text(std::string_view utf8, double x, double y, double w, double h,
                   std::uint32_t rgb, Align align, bool bold) {
     const std::wstring text = wideFromUtf8(utf8);
     int genericStatus = 0;
-    gp::GpStringFormat* generic = genericTypographic(genericStatus);
+    Gdiplus::GpStringFormat* generic = genericTypographic(genericStatus);
     keep(genericStatus);
     Brush brush;
     keep(flat::GdipCreateSolidFill(argbOf(rgb, 1), &brush.brush));
     Font font;
     keep(createEditorFontFamily(&font.family));
-    keep(flat::GdipCreateFont(font.family, real(sizePx), bold ? gp::FontStyleBold : gp::FontStyleRegular,
-                              gp::UnitPixel, &font.font));
+    keep(flat::GdipCreateFont(font.family, real(sizePx), bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
+                              Gdiplus::UnitPixel, &font.font));
     Format format;
     keep(flat::GdipCloneStringFormat(generic, &format.format));
-    keep(flat::GdipSetStringFormatFlags(format.format, gp::StringFormatFlagsNoWrap));
-    const gp::StringAlignment horizontal = align == Align::nearEdge ? gp::StringAlignmentNear
-                                           : align == Align::centre ? gp::StringAlignmentCenter
-                                                                    : gp::StringAlignmentFar;
+    keep(flat::GdipSetStringFormatFlags(format.format, Gdiplus::StringFormatFlagsNoWrap));
+    const Gdiplus::StringAlignment horizontal = align == Align::nearEdge ? Gdiplus::StringAlignmentNear
+                                           : align == Align::centre ? Gdiplus::StringAlignmentCenter
+                                                                    : Gdiplus::StringAlignmentFar;
     keep(flat::GdipSetStringFormatAlign(format.format, horizontal));
-    keep(flat::GdipSetStringFormatLineAlign(format.format, gp::StringAlignmentCenter));
-    keep(flat::GdipSetStringFormatTrimming(format.format, gp::StringTrimmingEllipsisCharacter));
-    const gp::RectF box(real(x), real(y - 1), real(w), real(h + 2));
+    keep(flat::GdipSetStringFormatLineAlign(format.format, Gdiplus::StringAlignmentCenter));
+    keep(flat::GdipSetStringFormatTrimming(format.format, Gdiplus::StringTrimmingEllipsisCharacter));
+    const Gdiplus::RectF box(real(x), real(y - 1), real(w), real(h + 2));
     keep(flat::GdipDrawString(graphics, text.c_str(), static_cast<INT>(text.size()), font.font, &box,
                               format.format, brush.brush));
 }
 
 void Canvas::polygon(const std::vector<PointF>& points, std::uint32_t rgb, double opacity) {
     if (points.size() < 3) return;
-    std::vector<gp::PointF> gpPoints;
+    std::vector<Gdiplus::PointF> gpPoints;
     gpPoints.reserve(points.size());
     for (const PointF& p : points) gpPoints.emplace_back(p.x, p.y);
     Brush brush;
     keep(flat::GdipCreateSolidFill(argbOf(rgb, opacity), &brush.brush));
     keep(flat::GdipFillPolygon(graphics, brush.brush, gpPoints.data(), static_cast<INT>(gpPoints.size()),
-                               gp::FillModeAlternate));
+                               Gdiplus::FillModeAlternate));
 }
 
 void Canvas::arc(const ArcSpec& a, std::uint32_t rgb, double width, bool roundCaps) {
     Pen pen;
-    keep(flat::GdipCreatePen1(argbOf(rgb, 1), real(width), gp::UnitWorld, &pen.pen));
+    keep(flat::GdipCreatePen1(argbOf(rgb, 1), real(width), Gdiplus::UnitWorld, &pen.pen));
     if (roundCaps) {
-        keep(flat::GdipSetPenStartCap(pen.pen, gp::LineCapRound));
-        keep(flat::GdipSetPenEndCap(pen.pen, gp::LineCapRound));
-        keep(flat::GdipSetPenDashCap197819(pen.pen, gp::DashCapRound));
+        keep(flat::GdipSetPenStartCap(pen.pen, Gdiplus::LineCapRound));
+        keep(flat::GdipSetPenEndCap(pen.pen, Gdiplus::LineCapRound));
+        keep(flat::GdipSetPenDashCap197819(pen.pen, Gdiplus::DashCapRound));
     }
     keep(flat::GdipDrawArc(graphics, pen.pen, real(a.x), real(a.y), real(a.w), real(a.h), real(a.startDeg),
                            real(a.sweepDeg)));

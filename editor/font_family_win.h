@@ -4,11 +4,7 @@
 // one frame never mixes the two.
 #pragma once
 
-#include <windows.h>
-
-#include <objidl.h>
-
-#include <gdiplus.h>
+#include "editor/gdiplus_win.h"
 
 namespace morvwin {
 

@@ -8,14 +8,14 @@
 
 namespace {
 
-using fixtures::TestData;
+using ole::TestData;
 using morvwin::drop::DropSupport;
 
 constexpr DWORD allEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
 constexpr POINTL point{100, 100};
 
 std::vector<std::uint8_t> hdrop(const std::vector<std::wstring>& files) {
-    return fixtures::dropFilesBytes(files);
+    return ole::dropFilesBytes(files);
 }
 
 class DropTargetTest : public ::testing::Test {
@@ -23,7 +23,7 @@ class DropTargetTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(ole.ok());
         ASSERT_TRUE(morvwin::drop::registerDropTarget(support, receiver, window.child()));
-        target = fixtures::registeredTarget(window.child());
+        target = ole::registeredTarget(window.child());
         ASSERT_NE(target, nullptr) << "OLE holds the registered target";
         EXPECT_EQ(static_cast<IDropTarget*>(support.target), target);
     }
@@ -57,9 +57,9 @@ class DropTargetTest : public ::testing::Test {
         return receiver.files.empty() ? L"(none)" : receiver.files.back();
     }
 
-    fixtures::OleScope ole;
-    fixtures::TestWindow window{40, 40, 320, 200};
-    fixtures::TestReceiver receiver;
+    ole::OleScope ole;
+    ole::TestWindow window{40, 40, 320, 200};
+    ole::TestReceiver receiver;
     DropSupport support;
     IDropTarget* target = nullptr;
 };
@@ -117,14 +117,14 @@ TEST_F(DropTargetTest, PathsFromEveryFormat) {
         {"three files, the second a WAV", CF_HDROP,
          hdrop({L"C:\\s\\notes.txt", L"C:\\s\\b.wav", L"C:\\s\\c.wav"}), L"C:\\s\\b.wav"},
         {"files without a usable one", CF_HDROP, hdrop({L"C:\\s\\a.flac", L"\\\\host\\s\\a.wav"}), L""},
-        {"quoted text with CR LF", CF_UNICODETEXT, fixtures::wideBytes(L"\"C:\\s\\a.wav\"\r\n"),
+        {"quoted text with CR LF", CF_UNICODETEXT, ole::wideBytes(L"\"C:\\s\\a.wav\"\r\n"),
          L"C:\\s\\a.wav"},
-        {"forward slashes", CF_UNICODETEXT, fixtures::wideBytes(L"C:/s/t/a.aiff"), L"C:\\s\\t\\a.aiff"},
-        {"a quote on one side", CF_UNICODETEXT, fixtures::wideBytes(L"\"C:\\s\\a.wav"), L""},
-        {"two lines", CF_UNICODETEXT, fixtures::wideBytes(L"C:\\s\\a.wav\r\nC:\\s\\b.wav"), L""},
-        {"ANSI text", CF_TEXT, fixtures::narrowBytes("C:\\s\\caf\xE9.wav"), cafe},
-        {"FileNameW", fixtures::fileNameW(), fixtures::wideBytes(L"C:\\s\\w.aif"), L"C:\\s\\w.aif"},
-        {"FileName", fixtures::fileName(), fixtures::narrowBytes("C:\\s\\n.aifc"), L"C:\\s\\n.aifc"},
+        {"forward slashes", CF_UNICODETEXT, ole::wideBytes(L"C:/s/t/a.aiff"), L"C:\\s\\t\\a.aiff"},
+        {"a quote on one side", CF_UNICODETEXT, ole::wideBytes(L"\"C:\\s\\a.wav"), L""},
+        {"two lines", CF_UNICODETEXT, ole::wideBytes(L"C:\\s\\a.wav\r\nC:\\s\\b.wav"), L""},
+        {"ANSI text", CF_TEXT, ole::narrowBytes("C:\\s\\caf\xE9.wav"), cafe},
+        {"FileNameW", ole::fileNameW(), ole::wideBytes(L"C:\\s\\w.aif"), L"C:\\s\\w.aif"},
+        {"FileName", ole::fileName(), ole::narrowBytes("C:\\s\\n.aifc"), L"C:\\s\\n.aifc"},
         {"text without a terminator", CF_UNICODETEXT, {'C', 0, ':', 0}, L""},
         {"an empty block", CF_UNICODETEXT, {}, L""},
     };
@@ -137,11 +137,11 @@ TEST_F(DropTargetTest, PathsFromEveryFormat) {
 
 TEST_F(DropTargetTest, FormatsAreTriedInOrder) {
     TestData data;
-    data.entries = {{CF_TEXT, fixtures::narrowBytes("C:\\s\\text.wav")},
-                    {CF_UNICODETEXT, fixtures::wideBytes(L"C:\\s\\unicode.wav")},
+    data.entries = {{CF_TEXT, ole::narrowBytes("C:\\s\\text.wav")},
+                    {CF_UNICODETEXT, ole::wideBytes(L"C:\\s\\unicode.wav")},
                     {CF_HDROP, hdrop({L"C:\\s\\notes.txt"})}};
     EXPECT_EQ(delivered(&data), L"C:\\s\\unicode.wav") << "a file list without a usable path gives way";
-    const std::vector<CLIPFORMAT> order = {CF_HDROP, fixtures::fileNameW(), fixtures::fileName(),
+    const std::vector<CLIPFORMAT> order = {CF_HDROP, ole::fileNameW(), ole::fileName(),
                                            CF_UNICODETEXT};
     EXPECT_EQ(data.got, order);
     ASSERT_GE(data.queried.size(), 1u);
@@ -153,12 +153,12 @@ TEST_F(DropTargetTest, FormatsAreTriedInOrder) {
     EXPECT_EQ(asked.tymed, DWORD{TYMED_HGLOBAL});
 
     TestData all;
-    all.entries = {{CF_TEXT, fixtures::narrowBytes("x")}};
+    all.entries = {{CF_TEXT, ole::narrowBytes("x")}};
     all.answers = TestData::Answers::refuseAll;
     enter(&all);
     std::vector<CLIPFORMAT> queried;
     for (const FORMATETC& f : all.queried) queried.push_back(f.cfFormat);
-    EXPECT_EQ(queried, (std::vector<CLIPFORMAT>{CF_HDROP, fixtures::fileNameW(), fixtures::fileName(),
+    EXPECT_EQ(queried, (std::vector<CLIPFORMAT>{CF_HDROP, ole::fileNameW(), ole::fileName(),
                                                 CF_UNICODETEXT, CF_TEXT}));
     target->DragLeave();
 }
@@ -207,7 +207,7 @@ TEST_F(DropTargetTest, AcceptanceFromAnswersAndTheFormatList) {
          false},
     };
     for (const auto& c : cases) {
-        fixtures::FreeSpy spy;
+        ole::FreeSpy spy;
         TestData data;
         data.answers = c.answers;
         data.hasList = c.hasList;
@@ -239,7 +239,7 @@ TEST_F(DropTargetTest, NullArgumentsAndOtherData) {
     EXPECT_TRUE(receiver.highlights.empty());
     EXPECT_TRUE(receiver.files.empty()) << "an unacceptable drag delivers nothing";
 
-    TestData unusable(CF_UNICODETEXT, fixtures::wideBytes(L"\\\\host\\share\\a.wav"));
+    TestData unusable(CF_UNICODETEXT, ole::wideBytes(L"\\\\host\\share\\a.wav"));
     EXPECT_EQ(delivered(&unusable), L"") << "an offered format without a usable path delivers an empty path";
 }
 

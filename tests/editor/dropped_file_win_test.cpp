@@ -33,7 +33,7 @@ bool finished(HDROP drop) {
 }
 
 TEST(DroppedFile, FinishedDropsAreFreed) {
-    const HDROP drop = fixtures::shellDrop({L"C:\\s\\a.wav"});
+    const HDROP drop = ole::shellDrop({L"C:\\s\\a.wav"});
     EXPECT_FALSE(finished(drop));
     DragFinish(drop);
     EXPECT_TRUE(finished(drop));
@@ -97,7 +97,7 @@ TEST(DroppedFile, ShellDropTakesTheFirstUsableFile) {
     };
     for (const auto& c : cases) {
         RecordingEditor editor;
-        const HDROP drop = fixtures::shellDrop(c.files);
+        const HDROP drop = ole::shellDrop(c.files);
         morvwin::loadDroppedFile(morvwin::shellDroppedFile(drop), editor.load());
         EXPECT_EQ(editor.loaded, c.loaded) << c.name;
         EXPECT_EQ(editor.statuses, c.statuses) << c.name;
@@ -105,10 +105,10 @@ TEST(DroppedFile, ShellDropTakesTheFirstUsableFile) {
     }
     std::vector<std::wstring> many(256, L"C:\\s\\skip.txt");
     many.push_back(L"C:\\s\\late.wav");
-    EXPECT_EQ(morvwin::shellDroppedFile(fixtures::shellDrop(many)), L"")
+    EXPECT_EQ(morvwin::shellDroppedFile(ole::shellDrop(many)), L"")
         << "only the first 256 files are looked at";
     many.erase(many.begin());
-    EXPECT_EQ(morvwin::shellDroppedFile(fixtures::shellDrop(many)), L"C:\\s\\late.wav");
+    EXPECT_EQ(morvwin::shellDroppedFile(ole::shellDrop(many)), L"C:\\s\\late.wav");
 }
 
 TEST(DroppedFile, StandaloneTakesTheFirstFileUnchecked) {
@@ -122,7 +122,7 @@ TEST(DroppedFile, StandaloneTakesTheFirstFileUnchecked) {
         {{}, L""},
     };
     for (const auto& c : cases) {
-        const HDROP drop = fixtures::shellDrop(c.files);
+        const HDROP drop = ole::shellDrop(c.files);
         EXPECT_EQ(morvwin::standaloneDroppedFile(drop), c.path);
         EXPECT_TRUE(finished(drop));
     }

@@ -133,7 +133,7 @@ class ExportTest : public ::testing::Test {
         tl::FileWrite write = tl::atomicFileWrite;
         tl::ShellItemCreator shellItem = tl::createShellItem;
     } saved;
-    fixtures::OleScope ole;
+    ole::OleScope ole;
     tl::Engine& engine = renderedEngine();
     tl::LoopRef loop;
     bool oleReady = true;
@@ -294,8 +294,8 @@ class DragExportTest : public ExportTest {
         return files.size() == 1 ? files.front() : fs::path{};
     }
 
-    fixtures::TestWindow window{200, 200, 320, 200};
-    fixtures::TestReceiver receiver;
+    ole::TestWindow window{200, 200, 320, 200};
+    ole::TestReceiver receiver;
     morvwin::drop::DropSupport support;
 };
 
@@ -330,7 +330,7 @@ TEST_F(DragExportTest, MutedDragsSayTheFileIsSilent) {
         const fs::path file = exportedFile();
         EXPECT_FALSE(file.empty()) << c.status;
         EXPECT_EQ(fileBytes(file), expectedBytes()) << c.status;
-        fixtures::TestWindow::pump();
+        ole::TestWindow::pump();
     }
     engine.output.store(before);
 }
@@ -355,7 +355,7 @@ TEST_F(DragExportTest, RefusedOrCancelledDragsKeepTheFile) {
         ASSERT_FALSE(file.empty()) << c.name;
         EXPECT_EQ(fileBytes(file), expectedBytes()) << c.name;
         EXPECT_EQ(receiver.files.size(), c.escape ? 0u : 1u) << c.name;
-        fixtures::TestWindow::pump();
+        ole::TestWindow::pump();
     }
 }
 

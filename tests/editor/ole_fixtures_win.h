@@ -15,7 +15,7 @@
 
 #include "editor/drop_receiver_win.h"
 
-namespace fixtures {
+namespace ole {
 
 // Watches the task allocator for the blocks freed while it is registered.
 class FreeSpy final : public IMallocSpy {
@@ -359,4 +359,4 @@ class OleScope {
     HRESULT result_;
 };
 
-}  // namespace fixtures
+}  // namespace ole

@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::TestData;
+using ole::TestData;
 
 constexpr POINTL point{100, 100};
 constexpr DWORD allEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
@@ -83,11 +83,11 @@ class PaneFilesTest : public ::testing::Test {
         return tl::encodeExportWav(*view.loop, engine.mix.load(), engine.output.load());
     }
     void sendShellDrop(const std::vector<std::wstring>& files) {
-        SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(fixtures::shellDrop(files)), 0);
+        SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(ole::shellDrop(files)), 0);
     }
 
     bool withSink = true;
-    fixtures::OleScope ole;
+    ole::OleScope ole;
     tl::Engine engine;
     RecordingSink sink;
     HWND parent = nullptr;
@@ -100,11 +100,11 @@ class PaneFilesTest : public ::testing::Test {
 
 TEST_F(PaneFilesTest, DropsThroughTheRegisteredTarget) {
     EXPECT_EQ(GetPropW(window, morvwin::dropReadyProperty), reinterpret_cast<HANDLE>(1));
-    IDropTarget* target = fixtures::registeredTarget(window);
+    IDropTarget* target = ole::registeredTarget(window);
     ASSERT_NE(target, nullptr);
 
     const std::uint32_t plainLook = shownColour(window, 40, 78);
-    TestData files(CF_HDROP, fixtures::dropFilesBytes({(folder / "notes.txt").wstring(), wav.wstring()}));
+    TestData files(CF_HDROP, ole::dropFilesBytes({(folder / "notes.txt").wstring(), wav.wstring()}));
     DWORD effect = allEffects;
     EXPECT_EQ(target->DragEnter(&files, MK_LBUTTON, point, &effect), S_OK);
     EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
@@ -136,7 +136,7 @@ TEST_F(PaneFilesTest, DropsThroughTheRegisteredTarget) {
          "Cannot read the sample. Try a downloaded file on this PC."},
     };
     for (const auto& c : texts) {
-        TestData text(CF_UNICODETEXT, fixtures::wideBytes(c.text));
+        TestData text(CF_UNICODETEXT, ole::wideBytes(c.text));
         effect = allEffects;
         target->DragEnter(&text, MK_LBUTTON, point, &effect);
         effect = allEffects;
@@ -209,8 +209,8 @@ TEST_F(PaneFilesTest, SaveWavButton) {
 
 // The drag button dragged onto a window of the test that holds a drop target of its own.
 TEST_F(PaneFilesTest, DragButtonExportsOntoATarget) {
-    fixtures::TestWindow track(300, 300, 240, 160);
-    fixtures::TestReceiver receiver;
+    ole::TestWindow track(300, 300, 240, 160);
+    ole::TestReceiver receiver;
     morvwin::drop::DropSupport support;
     ASSERT_TRUE(morvwin::drop::registerDropTarget(support, receiver, track.child()));
     ASSERT_TRUE(SetCursorPos(420, 380));
@@ -278,9 +278,9 @@ TEST_F(PaneFilesTest, TheEditorRefusesItsOwnDragExport) {
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(fileBytes(exported.front()), expected);
 
-    IDropTarget* target = fixtures::registeredTarget(window);
+    IDropTarget* target = ole::registeredTarget(window);
     ASSERT_NE(target, nullptr);
-    TestData earlierExport(CF_HDROP, fixtures::dropFilesBytes({exported.front().wstring()}));
+    TestData earlierExport(CF_HDROP, ole::dropFilesBytes({exported.front().wstring()}));
     DWORD effect = allEffects;
     EXPECT_EQ(target->DragEnter(&earlierExport, MK_LBUTTON, point, &effect), S_OK);
     EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});

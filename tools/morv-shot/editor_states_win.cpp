@@ -8,7 +8,7 @@
 
 #include "engine/edits.h"
 
-namespace morvshot {
+namespace shot {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::span<const StateEntry> editorStates() {
     return states;
 }
 
-}  // namespace morvshot
+}  // namespace shot

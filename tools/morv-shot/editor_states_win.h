@@ -8,7 +8,7 @@
 #include "editor/pane_look.h"
 #include "engine/engine.h"
 
-namespace morvshot {
+namespace shot {
 
 struct EditorState {
     std::unique_ptr<tl::Engine> engine;
@@ -22,4 +22,4 @@ struct StateEntry {
 
 std::span<const StateEntry> editorStates();
 
-}  // namespace morvshot
+}  // namespace shot

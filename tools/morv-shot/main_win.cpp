@@ -24,7 +24,7 @@
 
 namespace {
 
-using morvshot::EditorState;
+using shot::EditorState;
 
 struct Shot {
     EditorState state;
@@ -105,12 +105,12 @@ std::wstring picturePath(const std::wstring& folder, std::string_view name, int 
 }
 
 bool save(HBITMAP bitmap, const std::wstring& path) {
-    const bool saved = bitmap && morvshot::writePng(bitmap, path);
+    const bool saved = bitmap && shot::writePng(bitmap, path);
     std::wprintf(saved ? L"wrote %ls\n" : L"FAILED %ls\n", path.c_str());
     return saved;
 }
 
-bool paintState(const morvshot::StateEntry& entry, const std::wstring& folder, int timedFrames) {
+bool paintState(const shot::StateEntry& entry, const std::wstring& folder, int timedFrames) {
     Shot shot{entry.make(), {}};
     HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass(), L"MORV TESK 1.0", WS_POPUP, 0, 0,
                                   morvwin::frameWidth, morvwin::frameHeight, nullptr, nullptr,
@@ -137,7 +137,7 @@ bool paintState(const morvshot::StateEntry& entry, const std::wstring& folder, i
 
 // A picture larger than the screen: the frame procedure draws straight into a bitmap, as it
 // draws into a window's context.
-bool paintScaled(const morvshot::StateEntry& entry, const std::wstring& folder, int timedFrames, int scale) {
+bool paintScaled(const shot::StateEntry& entry, const std::wstring& folder, int timedFrames, int scale) {
     Shot shot{entry.make(), {}};
     shot.state.look.scale = scale;
     const int width = morvwin::scaledLength(morvwin::frameWidth, scale);
@@ -196,7 +196,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     int failures = 0;
     bool first = true;
-    for (const morvshot::StateEntry& entry : morvshot::editorStates()) {
+    for (const shot::StateEntry& entry : shot::editorStates()) {
         const std::wstring name(entry.name.begin(), entry.name.end());
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), name) == wanted.end()) continue;
         try {

@@ -1,15 +1,11 @@
 #include "tools/morv-shot/png_writer_win.h"
 
-#include <objidl.h>
-
-#include <gdiplus.h>
-
 #include <cstring>
 #include <vector>
 
-namespace morvshot {
+#include "editor/gdiplus_win.h"
 
-namespace flat = Gdiplus::DllExports;
+namespace shot {
 
 namespace {
 
@@ -40,4 +36,4 @@ bool writePng(HBITMAP bitmap, const std::wstring& path) {
     return saved;
 }
 
-}  // namespace morvshot
+}  // namespace shot

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace morvshot {
+namespace shot {
 
 // GDI+ must be started. False when the encoder is missing or the file cannot be written.
 bool writePng(HBITMAP bitmap, const std::wstring& path);
 
-}  // namespace morvshot
+}  // namespace shot
