@@ -10,11 +10,11 @@
 #include "audiofile/export_name.h"
 #include "audiofile/export_wav.h"
 #include "editor/file_drag_win.h"
-#include "editor/save_dialog_win.h"
 #include "editor/wide_text_win.h"
 
-namespace tl {
+namespace morvwin {
 
+SaveDialog saveDialog = GetSaveFileNameW;
 ShellItemCreator createShellItem = SHCreateItemFromParsingName;
 
 namespace {
@@ -23,7 +23,7 @@ constexpr std::size_t saveNameChars = 32768;
 
 // What both commands work from, taken under the engine lock.
 struct ExportStart {
-    LoopRef loop;
+    tl::LoopRef loop;
     std::wstring baseName;
     double mix = 1.0;
     double output = 1.0;
@@ -45,15 +45,15 @@ bool startExport(const ExportEditor& editor, ExportStart& start) {
         editor.setStatus("Wait for the waveform before exporting.");
         return false;
     }
-    start.baseName = morvwin::wideFromUtf8(exportFileName(start.loop->settings));
+    start.baseName = wideFromUtf8(tl::exportFileName(start.loop->settings));
     start.mix = editor.engine.mix.load();
     start.output = editor.engine.output.load();
     return true;
 }
 
 bool writeExport(const ExportStart& start, const std::wstring& path, bool replace) {
-    const std::vector<std::uint8_t> bytes = encodeExportWav(*start.loop, start.mix, start.output);
-    return writeFileAtomically(path, bytes, replace);
+    const std::vector<std::uint8_t> bytes = tl::encodeExportWav(*start.loop, start.mix, start.output);
+    return tl::writeFileAtomically(path, bytes, replace);
 }
 
 // The shell's data object for the file, or null.
@@ -72,7 +72,7 @@ IDataObject* fileDataObject(const std::wstring& path) {
 
 // True when the drag ended in a drop that took the copy.
 bool dragFile(IDataObject* data) {
-    morvwin::FileDrag* source = morvwin::FileDrag::create();
+    FileDrag* source = FileDrag::create();
     if (!source) return false;
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT result = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
@@ -97,7 +97,7 @@ void saveWav(const ExportEditor& editor) {
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.lpstrDefExt = L"wav";
     dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
-    if (!morvwin::saveDialog(&dialog)) return;
+    if (!saveDialog(&dialog)) return;
     if (!editor.isOpen()) return;
     const std::wstring path(name.data());
     if (writeExport(start, path, true))
@@ -160,4 +160,4 @@ std::uint64_t exportTick() {
     return tick;
 }
 
-}  // namespace tl
+}  // namespace morvwin

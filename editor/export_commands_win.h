@@ -10,13 +10,14 @@
 #include <functional>
 #include <string>
 
+#include "editor/seams_win.h"
 #include "engine/engine.h"
 
-namespace tl {
+namespace morvwin {
 
 // The editor as the export commands see it.
 struct ExportEditor {
-    Engine& engine;
+    tl::Engine& engine;
     HWND window = nullptr;         // the editor window, owner of the save dialog
     bool oleReady = false;         // OLE initialisation succeeded on the window's thread
     std::function<bool()> isOpen;  // still has its window and is not closing
@@ -37,8 +38,4 @@ std::wstring exportsFolder();
 // previous answer when the count has not moved on since.
 std::uint64_t exportTick();
 
-// SHCreateItemFromParsingName; tests replace it to withhold the dragged file's shell item.
-using ShellItemCreator = HRESULT(WINAPI*)(PCWSTR path, IBindCtx* context, REFIID iid, void** item);
-extern ShellItemCreator createShellItem;
-
-}  // namespace tl
+}  // namespace morvwin

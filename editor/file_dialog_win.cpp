@@ -6,7 +6,7 @@
 
 namespace morvwin {
 
-std::wstring (*chooseSampleFile)(HWND owner) = askForSampleFile;
+SampleFileChooser chooseSampleFile = askForSampleFile;
 OpenDialog openDialog = GetOpenFileNameW;
 std::wstring lastSampleFolder;
 

@@ -6,9 +6,8 @@
 
 namespace morvwin {
 
-HBITMAP(WINAPI* createFrameBitmap)(HDC dc, int width, int height) = CreateCompatibleBitmap;
-void (*framePainter)(Surface&, WaveCache&, const tl::ViewSnapshot&, const EngineValues&,
-                     const PaneLook&) = paintEditor;
+FrameBitmapMaker createFrameBitmap = CreateCompatibleBitmap;
+FramePainter framePainter = paintEditor;
 
 namespace {
 

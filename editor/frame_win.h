@@ -5,17 +5,12 @@
 
 #include "editor/painter.h"
 #include "editor/pane_look.h"
+#include "editor/seams_win.h"
 #include "editor/wave_cache.h"
 #include "engine/engine.h"
 
 namespace morvwin {
 
-// Makes the frame's off-screen bitmap; a test replaces it to exercise the unbuffered fallback.
-extern HBITMAP(WINAPI* createFrameBitmap)(HDC dc, int width, int height);
-
-// Draws the frame's content; a test replaces it to make drawing fail part-way.
-extern void (*framePainter)(Surface& surface, WaveCache& cache, const tl::ViewSnapshot& view,
-                            const EngineValues& values, const PaneLook& look);
 
 // BeginPaint .. EndPaint around drawFrame. GDI+ must be started.
 void paintFrame(HWND window, const tl::Engine& engine, WaveCache& cache, const PaneLook& look);

@@ -60,9 +60,9 @@ std::string narrow(const wchar_t* text) {
 
 }  // namespace
 
-std::uint64_t (*paneTickCount)() = systemTickCount;
-UINT_PTR(WINAPI* paneSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = SetTimer;
-BOOL(WINAPI* subclassEntryBox)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) = SetWindowSubclass;
+TickCount paneTickCount = systemTickCount;
+TimerStart paneSetTimer = SetTimer;
+SubclassInstall subclassEntryBox = SetWindowSubclass;
 
 Pane::Pane(tl::Engine& engine, tl::ControlSink* controlSink)
     : model(engine), sink(controlSink), controls(engine, controlSink, *this, randomSeed()) {}
@@ -436,18 +436,18 @@ void Pane::browseForSample() {
     if (!path.empty() && !closingOrGone()) controls.loadSample(path);
 }
 
-tl::ExportEditor Pane::exportEditor() {
+morvwin::ExportEditor Pane::exportEditor() {
     return {model, window, SUCCEEDED(oleResult), [this] { return !closingOrGone(); },
             [this](const std::string& text) { setStatus(text); }};
 }
 
 void Pane::saveWav() {
-    tl::saveWav(exportEditor());
+    morvwin::saveWav(exportEditor());
 }
 
 void Pane::startDragExport() {
     const drop::OwnDrag ownDrag(dropSupport);
-    tl::dragExport(exportEditor());
+    morvwin::dragExport(exportEditor());
 }
 
 }  // namespace morvwin

@@ -16,6 +16,7 @@
 #include "editor/entry_colours_win.h"
 #include "editor/entry_font_win.h"
 #include "editor/refresh_check.h"
+#include "editor/seams_win.h"
 #include "editor/status_line.h"
 #include "editor/wave_cache.h"
 #include "engine/control_sink.h"
@@ -30,12 +31,6 @@ inline constexpr UINT refreshPeriodMs = 33;
 inline constexpr int entryControlId = 0x37;
 inline constexpr wchar_t dropReadyProperty[] = L"MORV.TESK.DropReady.104";
 
-// The millisecond tick count the status line expires by. Tests replace it.
-extern std::uint64_t (*paneTickCount)();
-// SetTimer for the refresh timer and SetWindowSubclass for the text-entry box; tests replace
-// them to refuse.
-extern UINT_PTR(WINAPI* paneSetTimer)(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC procedure);
-extern BOOL(WINAPI* subclassEntryBox)(HWND box, SUBCLASSPROC procedure, UINT_PTR id, DWORD_PTR data);
 
 class Pane;
 
@@ -122,7 +117,7 @@ class Pane final : public drop::Receiver, private ControlHost {
     void browseForSample() override;
     void saveWav() override;
     void startDragExport() override;
-    tl::ExportEditor exportEditor();
+    morvwin::ExportEditor exportEditor();
 
     drop::DropSupport dropSupport;
     bool dragHighlight = false;

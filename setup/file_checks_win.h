@@ -13,14 +13,11 @@
 #include "setup/bundle_location.h"
 #include "setup/location_status.h"
 #include "setup/payload.h"
+#include "setup/seams_win.h"
 
 namespace repair {
 
 enum class PathKind { Missing = 0, Directory = 1, File = 2, Link = 3 };
-
-// A seam for the shell's known-folder service, so that tests can report odd paths.
-using KnownFolderQuery = HRESULT (*)(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
-extern KnownFolderQuery knownFolderQuery;
 
 // The folder without trailing backslashes; failure 10 when it cannot be resolved.
 std::wstring knownFolder(REFKNOWNFOLDERID id);

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "setup/folder_trust.h"
+#include "setup/seams_win.h"
 
 namespace repair {
 
-// A seam: reads the owner and access list of an open folder; false when they cannot be read.
-using FolderSecurityQuery = bool (*)(HANDLE folder, const std::wstring& path, FolderSecurity& security);
-extern FolderSecurityQuery folderSecurityQuery;
-
 // The query through the folder's security descriptor.
 bool windowsFolderSecurity(HANDLE folder, const std::wstring& path, FolderSecurity& security);
-
-// A seam for tests: called once a folder is held and checked, before anything is written into it.
-extern void (*afterFolderHeld)(const std::wstring& path);
 
 class HeldFolders {
   public:

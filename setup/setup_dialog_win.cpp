@@ -313,7 +313,7 @@ INT_PTR handle(SetupDialog& dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 ShellExecuteCall shellExecute = callShell;
-ULONGLONG testTimeLimitMs = 30000;
+Milliseconds testTimeLimitMs = 30000;
 
 INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {

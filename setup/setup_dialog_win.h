@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "setup/seams_win.h"
+
 namespace repair {
 
 enum class ChildMode { Idle = 0, Installing = 1, Testing = 2, Uninstalling = 3 };
@@ -58,12 +60,5 @@ void showFailure(SetupDialog& dialog, std::int32_t kind);
 
 // Paints control 400 into its item rectangle.
 void paintHeader(const DRAWITEMSTRUCT& item);
-
-// A seam: the shell call that starts the elevated child, so tests can refuse the prompt.
-using ShellExecuteCall = BOOL (*)(SHELLEXECUTEINFOW* info);
-extern ShellExecuteCall shellExecute;
-
-// A seam: how long the test child may run before it is ended, shortened by tests.
-extern ULONGLONG testTimeLimitMs;
 
 }  // namespace repair

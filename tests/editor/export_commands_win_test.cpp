@@ -13,7 +13,7 @@
 #include "audiofile/export_name.h"
 #include "audiofile/export_wav.h"
 #include "editor/drop_target_win.h"
-#include "editor/save_dialog_win.h"
+#include "editor/seams_win.h"
 #include "file_fixtures_win.h"
 #include "ole_fixtures_win.h"
 
@@ -98,7 +98,7 @@ class ExportTest : public ::testing::Test {
         ASSERT_TRUE(loop) << "the first render finished";
         script = DialogScript{};
         morvwin::saveDialog = scriptedDialog;
-        exports = tl::exportsFolder();
+        exports = morvwin::exportsFolder();
         ASSERT_FALSE(exports.empty());
         fs::remove_all(exports);
         folder = fs::temp_directory_path() / ("morv-export-" + std::to_string(GetTickCount64()));
@@ -107,7 +107,7 @@ class ExportTest : public ::testing::Test {
     void TearDown() override {
         morvwin::saveDialog = GetSaveFileNameW;
         tl::atomicFileWrite = saved.write;
-        tl::createShellItem = saved.shellItem;
+        morvwin::createShellItem = saved.shellItem;
         fs::remove_all(exports);
         fs::remove_all(folder);
     }
@@ -117,7 +117,7 @@ class ExportTest : public ::testing::Test {
         tl::atomicFileWrite = faultyWrite;
     }
 
-    tl::ExportEditor editor(HWND window = nullptr) {
+    morvwin::ExportEditor editor(HWND window = nullptr) {
         return {engine, window, oleReady, [this] { return open; },
                 [this](const std::string& text) { statuses.push_back(text); }};
     }
@@ -131,7 +131,7 @@ class ExportTest : public ::testing::Test {
 
     struct {
         tl::FileWrite write = tl::atomicFileWrite;
-        tl::ShellItemCreator shellItem = tl::createShellItem;
+        morvwin::ShellItemCreator shellItem = morvwin::createShellItem;
     } saved;
     ole::OleScope ole;
     tl::Engine& engine = renderedEngine();
@@ -158,8 +158,8 @@ TEST_F(ExportTest, WaitForTheWaveformWithoutADialog) {
             c.spoil(engine);
         }
         statuses.clear();
-        tl::saveWav(editor());
-        tl::dragExport(editor());
+        morvwin::saveWav(editor());
+        morvwin::dragExport(editor());
         EXPECT_EQ(statuses, (std::vector<std::string>(2, "Wait for the waveform before exporting.")))
             << c.name;
         EXPECT_EQ(script.shown, 0) << c.name;
@@ -174,7 +174,7 @@ TEST_F(ExportTest, WaitForTheWaveformWithoutADialog) {
 TEST_F(ExportTest, SaveWavShowsTheDialogAndWritesTheLoop) {
     script.answer = folder / "mine.wav";
     const HWND owner = reinterpret_cast<HWND>(0x1234);
-    tl::saveWav(editor(owner));
+    morvwin::saveWav(editor(owner));
     EXPECT_EQ(statuses, std::vector<std::string>{"WAV saved."});
     ASSERT_EQ(script.shown, 1);
     EXPECT_EQ(script.owner, owner);
@@ -189,7 +189,7 @@ TEST_F(ExportTest, SaveWavShowsTheDialogAndWritesTheLoop) {
 
     std::ofstream(script.answer, std::ios::binary) << "an older file";
     statuses.clear();
-    tl::saveWav(editor());
+    morvwin::saveWav(editor());
     EXPECT_EQ(statuses, std::vector<std::string>{"WAV saved."});
     EXPECT_EQ(fileBytes(script.answer), expectedBytes()) << "an existing file is replaced";
     EXPECT_EQ(filesIn(folder).size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(ExportTest, SaveWavSaysWhenTheFileIsSilent) {
         engine.output.store(c.output);
         script.answer = folder / "mine.wav";
         statuses.clear();
-        tl::saveWav(editor());
+        morvwin::saveWav(editor());
         EXPECT_EQ(statuses, std::vector<std::string>{c.status}) << c.output;
         EXPECT_EQ(fileBytes(script.answer), expectedBytes()) << "still written, at Output " << c.output;
     }
@@ -219,10 +219,10 @@ TEST_F(ExportTest, SaveWavSaysWhenTheFileIsSilent) {
 TEST_F(ExportTest, SaveWavStopsSilentlyWhenCancelledOrClosed) {
     script.answer = folder / "mine.wav";
     script.confirm = false;
-    tl::saveWav(editor());
+    morvwin::saveWav(editor());
     script.confirm = true;
     open = false;  // the editor closed while the dialog was up
-    tl::saveWav(editor());
+    morvwin::saveWav(editor());
     EXPECT_EQ(script.shown, 2);
     EXPECT_TRUE(statuses.empty());
     EXPECT_TRUE(filesIn(folder).empty());
@@ -234,8 +234,8 @@ TEST_F(ExportTest, FailedWritesLeaveNoTemporaryFile) {
         std::ofstream(script.answer, std::ios::binary) << "an older file";
         injectWriteFault(fault);
         statuses.clear();
-        tl::saveWav(editor());
-        tl::dragExport(editor());
+        morvwin::saveWav(editor());
+        morvwin::dragExport(editor());
         EXPECT_EQ(statuses, (std::vector<std::string>{"Could not write the file. Try a different folder.",
                                                       "Could not write to Music. Use Save WAV."}));
         EXPECT_EQ(filesIn(folder), std::vector<fs::path>{script.answer}) << "no temporary file is left";
@@ -247,15 +247,15 @@ TEST_F(ExportTest, FailedWritesLeaveNoTemporaryFile) {
 
 TEST_F(ExportTest, DragUnavailableWithoutOle) {
     oleReady = false;
-    tl::dragExport(editor());
+    morvwin::dragExport(editor());
     EXPECT_EQ(statuses, std::vector<std::string>{"Drag is unavailable. Use Save WAV."});
     EXPECT_TRUE(filesIn(exports).empty());
 }
 
 TEST_F(ExportTest, TwoDragExportsMillisecondsApart) {
-    tl::createShellItem = noShellItem;
-    tl::dragExport(editor());
-    tl::dragExport(editor());
+    morvwin::createShellItem = noShellItem;
+    morvwin::dragExport(editor());
+    morvwin::dragExport(editor());
     EXPECT_EQ(statuses,
               (std::vector<std::string>(2, "The WAV is in Music. Use Save WAV to choose another folder.")));
     std::vector<fs::path> files = filesIn(exports);
@@ -274,8 +274,8 @@ TEST_F(ExportTest, TwoDragExportsMillisecondsApart) {
         EXPECT_EQ(fileBytes(file), expectedBytes());
     }
     EXPECT_NE(ticks[0], ticks[1]);
-    const std::uint64_t first = tl::exportTick();
-    EXPECT_GT(tl::exportTick(), first) << "every tick is a new one";
+    const std::uint64_t first = morvwin::exportTick();
+    EXPECT_GT(morvwin::exportTick(), first) << "every tick is a new one";
 }
 
 // The drag export dragging onto a window of this test, with OLE's own modal drag loop.
@@ -301,7 +301,7 @@ class DragExportTest : public ExportTest {
 
 TEST_F(DragExportTest, DropOnARegisteredWindow) {
     ASSERT_TRUE(SetCursorPos(360, 300));
-    tl::dragExport(editor(window.frame()));
+    morvwin::dragExport(editor(window.frame()));
     EXPECT_EQ(statuses, std::vector<std::string>{"Exported a WAV to the Music folder."});
     const fs::path file = exportedFile();
     ASSERT_FALSE(file.empty());
@@ -325,7 +325,7 @@ TEST_F(DragExportTest, MutedDragsSayTheFileIsSilent) {
         receiver.loads = c.loads;
         statuses.clear();
         ASSERT_TRUE(SetCursorPos(360, 300));
-        tl::dragExport(editor(window.frame()));
+        morvwin::dragExport(editor(window.frame()));
         EXPECT_EQ(statuses, std::vector<std::string>{c.status});
         const fs::path file = exportedFile();
         EXPECT_FALSE(file.empty()) << c.status;
@@ -348,7 +348,7 @@ TEST_F(DragExportTest, RefusedOrCancelledDragsKeepTheFile) {
         statuses.clear();
         ASSERT_TRUE(SetCursorPos(360, 300));
         if (c.escape) PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
-        tl::dragExport(editor(window.frame()));
+        morvwin::dragExport(editor(window.frame()));
         EXPECT_EQ(statuses, std::vector<std::string>{"WAV saved in Music. You can also use Save WAV."})
             << c.name;
         const fs::path file = exportedFile();

@@ -10,7 +10,7 @@
 
 #include "editor/export_commands_win.h"
 #include "audiofile/export_wav.h"
-#include "editor/save_dialog_win.h"
+#include "editor/seams_win.h"
 #include "file_fixtures_win.h"
 #include "ole_fixtures_win.h"
 #include "tests/audiofile/sample_fixtures.h"
@@ -66,7 +66,7 @@ class PaneFilesTest : public ::testing::Test {
         fs::create_directories(folder);
         wav = folder / "dropped.wav";
         writeFile(wav, fixture::wavFile({}, fixture::sineInts(24000, 1, 48000.0, 16, false)));
-        exports = tl::exportsFolder();
+        exports = morvwin::exportsFolder();
         fs::remove_all(exports);
     }
     void TearDown() override {

@@ -12,7 +12,7 @@
 
 #include "editor/file_dialog_win.h"
 #include "editor/painter.h"
-#include "editor/save_dialog_win.h"
+#include "editor/seams_win.h"
 #include "engine/edits.h"
 #include "engine/patterns.h"
 #include "tests/audiofile/sample_fixtures.h"
