@@ -70,16 +70,21 @@ struct Instance {
     }
 };
 
-class HostTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+// The built module as a host holds it: loaded, InitDll called and its factory asked for. Loading
+// stops the test at the first step that fails; unloading releases what is still held, calls ExitDll
+// and frees the module, checking each step.
+struct LoadedModule {
+    HMODULE module = nullptr;
+    InitFunction exitDll = nullptr;
+    mv::Factory2* factory = nullptr;
+
+    void load() {
         module = LoadLibraryExW(modulePath().c_str(), nullptr,
                                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         ASSERT_NE(module, nullptr) << "LoadLibraryExW failed with " << GetLastError();
-        initDll = reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "InitDll")));
-        exitDll = reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "ExitDll")));
-        getFactory = reinterpret_cast<FactoryFunction>(
-            reinterpret_cast<void*>(GetProcAddress(module, "GetPluginFactory")));
+        const auto initDll = entry<InitFunction>("InitDll");
+        exitDll = entry<InitFunction>("ExitDll");
+        const auto getFactory = entry<FactoryFunction>("GetPluginFactory");
         ASSERT_NE(initDll, nullptr);
         ASSERT_NE(exitDll, nullptr);
         ASSERT_NE(getFactory, nullptr);
@@ -90,22 +95,39 @@ class HostTest : public ::testing::Test {
         object->release();
         ASSERT_NE(factory, nullptr);
     }
-    void TearDown() override {
+    void releaseFactory() {
         if (factory != nullptr) {
             EXPECT_EQ(factory->release(), 0u);
         }
+        factory = nullptr;
+    }
+    void unload() {
+        releaseFactory();
         if (exitDll != nullptr) {
             EXPECT_TRUE(exitDll());
         }
         if (module != nullptr) {
             EXPECT_TRUE(FreeLibrary(module));
         }
+        *this = {};
     }
 
-    HMODULE module = nullptr;
-    InitFunction initDll = nullptr;
-    InitFunction exitDll = nullptr;
-    FactoryFunction getFactory = nullptr;
+  private:
+    template <class Function>
+    Function entry(const char* name) const {
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    }
+};
+
+class HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(loaded.load());
+        factory = loaded.factory;
+    }
+    void TearDown() override { loaded.unload(); }
+
+    LoadedModule loaded;
     mv::Factory2* factory = nullptr;
 };
 
@@ -260,22 +282,9 @@ TEST(HostModule, LoadsAndUnloadsFiveTimesLeavingNoThread) {
     const int before = threadsOfThisProcess();
     ASSERT_GT(before, 0);
     for (int cycle = 0; cycle < 5; ++cycle) {
-        const HMODULE module = LoadLibraryExW(
-            modulePath().c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-        ASSERT_NE(module, nullptr) << "LoadLibraryExW failed with " << GetLastError();
-        const auto initDll =
-            reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "InitDll")));
-        const auto exitDll =
-            reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(module, "ExitDll")));
-        const auto getFactory = reinterpret_cast<FactoryFunction>(
-            reinterpret_cast<void*>(GetProcAddress(module, "GetPluginFactory")));
-        ASSERT_TRUE(initDll != nullptr && exitDll != nullptr && getFactory != nullptr);
-        ASSERT_TRUE(initDll());
-        mv::Object* object = getFactory();
-        ASSERT_NE(object, nullptr);
-        mv::Factory2* factory = query<mv::Factory2>(object);
-        object->release();
-        ASSERT_NE(factory, nullptr);
+        LoadedModule loaded;
+        ASSERT_NO_FATAL_FAILURE(loaded.load());
+        mv::Factory2* factory = loaded.factory;
 
         Instance instance;
         ASSERT_TRUE(instance.create(*factory));
@@ -290,10 +299,9 @@ TEST(HostModule, LoadsAndUnloadsFiveTimesLeavingNoThread) {
         EXPECT_EQ(instance.component->setActive(0), mv::kResultOk);
         EXPECT_EQ(instance.component->terminate(), mv::kResultOk);
         instance.destroy();
-        EXPECT_EQ(factory->release(), 0u);
+        loaded.releaseFactory();
         EXPECT_EQ(threadsOfThisProcess(), before) << "after the last release, cycle " << cycle;
-        EXPECT_TRUE(exitDll());
-        EXPECT_TRUE(FreeLibrary(module));
+        loaded.unload();
         EXPECT_EQ(threadsOfThisProcess(), before) << "after the unload, cycle " << cycle;
     }
 }

@@ -24,18 +24,27 @@ void report(const wchar_t* name, const std::wstring& value) {
     SetEnvironmentVariableW(name, value.c_str());
 }
 
+// The reference count of every fixture object: one for its creator; the last release deletes it.
+struct RefCount {
+    mv::uint32 count = 1;
+
+    mv::uint32 add() { return ++count; }
+    template <class Object>
+    mv::uint32 drop(Object* object) {
+        const mv::uint32 left = --count;
+        if (left == 0) delete object;
+        return left;
+    }
+};
+
 class Editor final : public mv::View {
   public:
     mv::tresult queryInterface(const mv::TUID, void** obj) noexcept override {
         if (obj != nullptr) *obj = nullptr;
         return mv::kNoInterface;
     }
-    mv::uint32 addRef() noexcept override { return ++refs_; }
-    mv::uint32 release() noexcept override {
-        const mv::uint32 left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    mv::uint32 addRef() noexcept override { return refs_.add(); }
+    mv::uint32 release() noexcept override { return refs_.drop(this); }
     mv::tresult isPlatformTypeSupported(mv::FIDString type) noexcept override {
         return type != nullptr && std::strcmp(type, "HWND") == 0 ? mv::kResultTrue : mv::kResultFalse;
     }
@@ -89,7 +98,7 @@ class Editor final : public mv::View {
                    (GetWindow(parent, GW_OWNER) == nullptr ? L"no owner" : L"owned"));
     }
 
-    mv::uint32 refs_ = 1;
+    RefCount refs_;
     HWND window_ = nullptr;
 };
 
@@ -115,12 +124,8 @@ class Unit final : public mv::Component, public mv::Processor, public mv::Contro
         addRef();
         return mv::kResultOk;
     }
-    mv::uint32 addRef() noexcept override { return ++refs_; }
-    mv::uint32 release() noexcept override {
-        const mv::uint32 left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    mv::uint32 addRef() noexcept override { return refs_.add(); }
+    mv::uint32 release() noexcept override { return refs_.drop(this); }
 
     mv::tresult initialize(mv::Object* context) noexcept override {
         return fault == fixture::RefusesNullContext && context == nullptr ? mv::kResultFalse : mv::kResultOk;
@@ -242,7 +247,7 @@ class Unit final : public mv::Component, public mv::Processor, public mv::Contro
         return text;
     }
 
-    mv::uint32 refs_ = 1;
+    RefCount refs_;
     int blocks_ = 0;
 };
 
@@ -258,12 +263,8 @@ class Factory final : public mv::Factory2 {
         addRef();
         return mv::kResultOk;
     }
-    mv::uint32 addRef() noexcept override { return ++refs_; }
-    mv::uint32 release() noexcept override {
-        const mv::uint32 left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    mv::uint32 addRef() noexcept override { return refs_.add(); }
+    mv::uint32 release() noexcept override { return refs_.drop(this); }
     mv::tresult getFactoryInfo(mv::PFactoryInfo* info) noexcept override {
         if (info == nullptr) return mv::kInvalidArgument;
         std::memset(info, 0, sizeof *info);
@@ -295,7 +296,7 @@ class Factory final : public mv::Factory2 {
     }
 
   private:
-    mv::uint32 refs_ = 1;
+    RefCount refs_;
 };
 
 }  // namespace
