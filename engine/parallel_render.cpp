@@ -176,12 +176,14 @@ struct Pipeline {
     }
 
     void renderOne(int bar) {
+        probeBeforeBar(generation);
         if (!stopped.load(std::memory_order_relaxed) && cancelled()) stopped.store(true);
         if (!stopped.load(std::memory_order_relaxed)) {
             const BarLayout layout = barLayout(plan, settings, source, bar);
             std::fill(grains.begin() + layout.outStart, grains.begin() + layout.outEnd,
                       StereoFrame{0.0f, 0.0f});
             renderBar(plan, settings, source, bar, grains);
+            probeBarRendered(generation);
         }
         finish(barDone[static_cast<std::size_t>(bar)]);
     }

@@ -253,6 +253,16 @@ void renderBar(const GrainPlan& plan, const Settings& settings, const Source& so
     if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(grains.layout, frames);
 }
 
+std::atomic<const BarProbe*> barProbe{nullptr};
+
+void probeBeforeBar(std::uint64_t generation) {
+    if (const BarProbe* probe = barProbe.load(std::memory_order_acquire)) probe->beforeBar(generation);
+}
+
+void probeBarRendered(std::uint64_t generation) {
+    if (const BarProbe* probe = barProbe.load(std::memory_order_acquire)) probe->barRendered(generation);
+}
+
 namespace {
 
 struct BarRun {
@@ -273,11 +283,13 @@ struct BarRun {
     // One bar, unless the render was cancelled before it started.
     void operator()(int bar) {
         if (stopped.load(std::memory_order_relaxed)) return;
+        probeBeforeBar(generation);
         if (cancelled()) {
             stopped.store(true, std::memory_order_relaxed);
             return;
         }
         renderBar(plan, settings, source, bar, frames);
+        probeBarRendered(generation);
         if (observer != nullptr) observer(observerContext, bar);
     }
 };
