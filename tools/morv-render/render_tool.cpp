@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
+#include <memory>
 
 #include "audiofile/atomic_file.h"
 #include "audiofile/byte_stream.h"
@@ -109,26 +109,10 @@ std::string loadStateFile(tl::Engine& engine, const std::filesystem::path& path)
 }
 
 // The engine's loop once its worker has caught up with every edit; none when the render failed.
-tl::LoopRef finishedLoop(const tl::Engine& engine) {
-    for (;;) {
-        const tl::ViewSnapshot view = tl::viewSnapshot(engine);
-        if (view.failed) return nullptr;
-        if (!view.rendering && view.loop) return view.loop;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-// The largest absolute sample of the encoded audio, as a fraction of full scale.
-double encodedPeak(const std::vector<std::uint8_t>& wav) {
-    std::int32_t peak = 0;
-    for (std::size_t at = tl::exportHeaderBytes; at + 3 <= wav.size(); at += 3) {
-        const auto v =
-            static_cast<std::int32_t>((std::uint32_t{wav[at]} << 8) | (std::uint32_t{wav[at + 1]} << 16) |
-                                      (std::uint32_t{wav[at + 2]} << 24)) >>
-            8;
-        peak = std::max(peak, v < 0 ? -v : v);
-    }
-    return peak / 8388607.0;
+tl::LoopRef finishedLoop(tl::Engine& engine) {
+    std::unique_lock guard(engine.lock);
+    engine.rendered.wait(guard, [&] { return engine.requestedGeneration.load() == engine.renderedGeneration; });
+    return engine.renderFailed ? nullptr : engine.currentLoop;
 }
 
 void report(std::ostream& out, const std::filesystem::path& written, const tl::Loop& loop, double mix,
@@ -156,9 +140,27 @@ void report(std::ostream& out, const std::filesystem::path& written, const tl::L
         << ")\n";
 }
 
+int renderSeeds(tl::Engine& engine, const RenderOptions& options, const BatchConsole& console, std::ostream& out,
+                std::ostream& err) {
+    SeedBatch batch;
+    {
+        const std::lock_guard guard(engine.lock);
+        batch.texture = engine.settings;
+        batch.source = engine.source;
+    }
+    // The batch renders every texture itself; the engine's own render of the first is not needed.
+    engine.shutdown();
+    batch.mix = engine.mix.load();
+    batch.output = engine.output.load();
+    batch.seeds = options.seeds;
+    batch.folder = options.outputPath.value_or(std::filesystem::path("."));
+    return runSeedBatch(batch, console, out, err);
+}
+
 }  // namespace
 
-int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const BatchConsole& console) {
     const ParseResult parsed = parseRenderOptions(args);
     const auto fail = [&](int code, const std::string& line) {
         err << "morv-render: " << line << "\n";
@@ -170,10 +172,12 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out << renderUsage;
         return exitOk;
     }
+    if (!options.seeds.empty() && (options.seed || options.saveStatePath))
+        return fail(exitBadInput, "--seeds writes one file per seed; drop --seed and --save-state");
     if (options.statePath && hasTextureOptions(options))
         return fail(exitBadInput,
                     "--state renders the saved texture; drop --sample, --style, --bars, --tempo, "
-                    "--seed and --dial");
+                    "--seed, --seeds and --dial");
 
     tl::Engine engine;
     const std::string error =
@@ -182,10 +186,16 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (options.mix) engine.mix.store(*options.mix);
     if (options.output) engine.output.store(*options.output);
 
+    if (!options.seeds.empty()) return renderSeeds(engine, options, console, out, err);
+
     const tl::LoopRef loop = finishedLoop(engine);
     if (!loop) return fail(exitFailed, "the texture could not be rendered");
     const double mix = engine.mix.load(), output = engine.output.load();
-    const std::vector<std::uint8_t> wav = tl::encodeExportWav(*loop, mix, output);
+    // Left uninitialised: the encoder writes every byte, in pieces on the helpers.
+    const std::size_t size = tl::exportWavBytes(*loop);
+    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    const std::span<std::uint8_t> wav(bytes.get(), size);
+    const double peak = tl::encodeExportWavInto(*loop, mix, output, wav);
     const std::string base = tl::exportFileName(loop->settings) + ".wav";
     const std::filesystem::path target =
         options.outputPath.value_or(std::filesystem::path(std::u8string(base.begin(), base.end())));
@@ -199,7 +209,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (!tl::writeFileAtomically(target, wav, true))
         return fail(exitFailed, "cannot write " + quoted(target));
-    report(out, target, *loop, mix, output, encodedPeak(wav));
+    report(out, target, *loop, mix, output, peak);
     if (options.saveStatePath) out << "Saved the state to " << utf8(*options.saveStatePath) << "\n";
     return exitOk;
 }
