@@ -31,7 +31,7 @@ echo "== Heaviest texture to WAV: whole process against the render alone"
 "$tool" "${heaviest[@]}" -o "$work/first.wav" >/dev/null
 whole=$(process_median "${heaviest[@]}")
 cmp "$work/first.wav" "$work/out.wav" && echo "bytes identical across runs"
-alone=$(bench_median "heaviestTexture/threads:$(nproc)\$")
+alone=$(bench_median "heaviestTexture/threads:$(nproc)/")
 echo "whole process $(ms "$whole") ms, render alone ${alone} ms, ratio $(awk -v w="$whole" -v a="$alone" 'BEGIN {printf "%.2f", w / 1000 / a}')"
 
 echo "== Default texture by thread count (median ms)"
@@ -61,7 +61,7 @@ echo "== Heaviest render with every core busy (stress-ng --cpu $(nproc))"
 stress-ng --cpu "$(nproc)" --timeout 300 >/dev/null 2>&1 &
 stress=$!
 sleep 1
-one=$(bench_median 'heaviestTexture/threads:1$')
-all=$(bench_median "heaviestTexture/threads:$(nproc)\$")
+one=$(bench_median 'heaviestTexture/threads:1/')
+all=$(bench_median "heaviestTexture/threads:$(nproc)/")
 kill "$stress"; wait "$stress" 2>/dev/null || true
 echo "loaded: one thread ${one} ms, $(nproc) threads ${all} ms"
