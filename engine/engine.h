@@ -38,8 +38,7 @@ class Engine {
 
     // Guarded by `lock`.
     mutable std::mutex lock;
-    std::condition_variable wake;      // signalled after every change of requestedGeneration
-    std::condition_variable rendered;  // signalled after every change of renderedGeneration
+    std::condition_variable wake;  // signalled after every change of requestedGeneration
     Settings settings;
     SourceRef source;
     std::vector<Texture> history;  // oldest first, at most maxHistoryEntries

@@ -57,7 +57,6 @@ void renderWorker(Engine& engine) {
         engine.renderedGeneration = generation;
         engine.renderFailed = !loop;
         if (loop) publishLoop(engine, std::move(loop));
-        engine.rendered.notify_all();
     }
 }
 

@@ -16,7 +16,7 @@ struct Outcome {
     std::string err;
 };
 
-Outcome run(const std::vector<std::string>& args, const cli::BatchConsole& console = {}) {
+Outcome run(const std::vector<std::string>& args, const cli::ToolConsole& console = {}) {
     std::ostringstream out, err;
     const int code = cli::runRender(args, out, err, console);
     return {code, out.str(), err.str()};
@@ -56,7 +56,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 Outcome runSeeds(const std::string& seeds, const std::filesystem::path& folder,
-                 const cli::BatchConsole& console = {}) {
+                 const cli::ToolConsole& console = {}) {
     std::vector<std::string> args = texture;
     args.insert(args.end(), {"--seeds", seeds, "-o", utf8(folder)});
     return run(args, console);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,15 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The files are durable and the report is out: nothing that remains (joining the helpers, freeing the
+// loop and the file's bytes) changes what the user gets.
+void endAtOnce(int exitCode) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
 
 }  // namespace
 
@@ -37,7 +47,7 @@ int wmain(int argc, wchar_t** argv) {
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(tl::utf8FromWide(argv[i]));
-    const cli::BatchConsole console{&interrupted, _isatty(_fileno(stderr)) != 0};
+    const cli::ToolConsole console{&interrupted, _isatty(_fileno(stderr)) != 0, endAtOnce};
     return cli::runRender(args, std::cout, std::cerr, console);
 }
 #else
@@ -50,7 +60,7 @@ extern "C" void onInterrupt(int) {
 int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     std::vector<std::string> args(argv + 1, argv + argc);
-    const cli::BatchConsole console{&interrupted, isatty(STDERR_FILENO) != 0};
+    const cli::ToolConsole console{&interrupted, isatty(STDERR_FILENO) != 0, endAtOnce};
     return cli::runRender(args, std::cout, std::cerr, console);
 }
 #endif

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "audiofile/atomic_file.h"
 #include "audiofile/byte_stream.h"
@@ -12,6 +13,7 @@
 #include "audiofile/export_wav.h"
 #include "audiofile/sample_loader.h"
 #include "engine/engine.h"
+#include "engine/renderer.h"
 #include "engine/number_text.h"
 #include "tools/morv-render/render_options.h"
 
@@ -108,13 +110,6 @@ std::string loadStateFile(tl::Engine& engine, const std::filesystem::path& path)
     return "";
 }
 
-// The engine's loop once its worker has caught up with every edit; none when the render failed.
-tl::LoopRef finishedLoop(tl::Engine& engine) {
-    std::unique_lock guard(engine.lock);
-    engine.rendered.wait(guard, [&] { return engine.requestedGeneration.load() == engine.renderedGeneration; });
-    return engine.renderFailed ? nullptr : engine.currentLoop;
-}
-
 void report(std::ostream& out, const std::filesystem::path& written, const tl::Loop& loop, double mix,
             double output, double peak) {
     const tl::Settings& s = loop.settings;
@@ -140,7 +135,22 @@ void report(std::ostream& out, const std::filesystem::path& written, const tl::L
         << ")\n";
 }
 
-int renderSeeds(tl::Engine& engine, const RenderOptions& options, const BatchConsole& console, std::ostream& out,
+tl::LoopRef renderEdited(const tl::Engine& engine) {
+    tl::Settings settings;
+    tl::SourceRef source;
+    {
+        const std::lock_guard guard(engine.lock);
+        settings = engine.settings;
+        source = engine.source;
+    }
+    try {
+        return tl::renderTexture(settings, source, 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int renderSeeds(tl::Engine& engine, const RenderOptions& options, const ToolConsole& console, std::ostream& out,
                 std::ostream& err) {
     SeedBatch batch;
     {
@@ -148,8 +158,6 @@ int renderSeeds(tl::Engine& engine, const RenderOptions& options, const BatchCon
         batch.texture = engine.settings;
         batch.source = engine.source;
     }
-    // The batch renders every texture itself; the engine's own render of the first is not needed.
-    engine.shutdown();
     batch.mix = engine.mix.load();
     batch.output = engine.output.load();
     batch.seeds = options.seeds;
@@ -160,7 +168,7 @@ int renderSeeds(tl::Engine& engine, const RenderOptions& options, const BatchCon
 }  // namespace
 
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-              const BatchConsole& console) {
+              const ToolConsole& console) {
     const ParseResult parsed = parseRenderOptions(args);
     const auto fail = [&](int code, const std::string& line) {
         err << "morv-render: " << line << "\n";
@@ -179,16 +187,22 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
                     "--state renders the saved texture; drop --sample, --style, --bars, --tempo, "
                     "--seed, --seeds and --dial");
 
+    // The engine only takes the edits; this thread renders the result with the helpers.
     tl::Engine engine;
+    engine.shutdown();
     const std::string error =
         options.statePath ? loadStateFile(engine, *options.statePath) : editTexture(engine, options, out);
     if (!error.empty()) return fail(exitBadInput, error);
     if (options.mix) engine.mix.store(*options.mix);
     if (options.output) engine.output.store(*options.output);
 
-    if (!options.seeds.empty()) return renderSeeds(engine, options, console, out, err);
+    const auto finish = [&](int code) {
+        if (console.finished != nullptr) console.finished(code);
+        return code;
+    };
+    if (!options.seeds.empty()) return finish(renderSeeds(engine, options, console, out, err));
 
-    const tl::LoopRef loop = finishedLoop(engine);
+    const tl::LoopRef loop = renderEdited(engine);
     if (!loop) return fail(exitFailed, "the texture could not be rendered");
     const double mix = engine.mix.load(), output = engine.output.load();
     // Left uninitialised: the encoder writes every byte, in pieces on the helpers.
@@ -211,7 +225,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return fail(exitFailed, "cannot write " + quoted(target));
     report(out, target, *loop, mix, output, peak);
     if (options.saveStatePath) out << "Saved the state to " << utf8(*options.saveStatePath) << "\n";
-    return exitOk;
+    out.flush();
+    return finish(exitOk);
 }
 
 }  // namespace cli

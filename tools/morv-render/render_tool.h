@@ -16,6 +16,6 @@ inline constexpr int exitBadInput = 2;  // bad options, out-of-range values, unu
 // Arguments after the program name, as UTF-8. Reports on `out`, and one line on `err` for a
 // failure; no output file exists unless the call succeeds.
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-              const BatchConsole& console = {});
+              const ToolConsole& console = {});
 
 }  // namespace cli

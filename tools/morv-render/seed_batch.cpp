@@ -103,7 +103,7 @@ std::vector<std::uint8_t> indexFile(const std::vector<PlannedFile>& files, const
 // Done/total with the time so far and an estimate of the rest, or a line per file.
 class BatchProgress {
   public:
-    BatchProgress(std::size_t total, const BatchConsole& console, std::ostream& out, std::ostream& err)
+    BatchProgress(std::size_t total, const ToolConsole& console, std::ostream& out, std::ostream& err)
         : total_(total), console_(console), out_(out), err_(err), start_(Clock::now()) {
         if (console_.progressLine) show();
     }
@@ -133,7 +133,7 @@ class BatchProgress {
     std::mutex lock_;
     std::size_t total_;
     std::size_t done_ = 0;
-    const BatchConsole& console_;
+    const ToolConsole& console_;
     std::ostream& out_;
     std::ostream& err_;
     Clock::time_point start_;
@@ -144,7 +144,7 @@ class BatchProgress {
 struct BatchPieces {
     const SeedBatch& batch;
     std::vector<PlannedFile>& files;
-    const BatchConsole& console;
+    const ToolConsole& console;
     BatchProgress& progress;
     std::atomic<bool> stopped{false};
     std::mutex failureLock;
@@ -202,7 +202,7 @@ std::string clash(const std::vector<PlannedFile>& files, const std::filesystem::
 
 }  // namespace
 
-int runSeedBatch(const SeedBatch& batch, const BatchConsole& console, std::ostream& out, std::ostream& err) {
+int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostream& out, std::ostream& err) {
     const auto fail = [&](const std::string& line) {
         err << "morv-render: " << line << "\n";
         return 1;

@@ -23,13 +23,17 @@ struct SeedBatch {
     std::filesystem::path folder;
 };
 
-struct BatchConsole {
+// What the program's entry hands to the tool besides the arguments.
+struct ToolConsole {
     const std::atomic<bool>* interrupted = nullptr;  // set by Ctrl+C: no file is started afterwards
     bool progressLine = false;  // a terminal: one progress line on `err`, otherwise a line per file on `out`
+    // Called with the exit code once every file is durable and renamed and the report is written,
+    // before the engine and the helpers are taken down; the program ends there.
+    void (*finished)(int exitCode) = nullptr;
 };
 
 // Answers the exit code; on failure one line on `err` names the problem and the files written.
-int runSeedBatch(const SeedBatch& batch, const BatchConsole& console, std::ostream& out, std::ostream& err);
+int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostream& out, std::ostream& err);
 
 // The whole-file write the batch uses; tests replace it to refuse a file part-way.
 using BatchWrite = bool (*)(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
