@@ -6,6 +6,7 @@
 
 #include "engine/render_steps.h"
 #include "engine/renderer.h"
+#include "engine/worker_pool.h"
 #include "runtime_support.h"
 #include "texture_settings.h"
 
@@ -40,6 +41,18 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
         std::this_thread::sleep_for(2ms);
     }
     return false;
+}
+
+TEST(Worker, AnEngineRenderedByItsCallerOnlyTakesEdits) {
+    tl::Engine engine(tl::Engine::Flavour::plugIn, tl::Engine::Rendering::byCaller);
+    EXPECT_TRUE(tl::poolHasHelpers() || tl::poolHelperLimit() == 0) << "it keeps the helpers available";
+    install(engine, shortTexture(150.0));
+    const tl::ViewSnapshot view = tl::viewSnapshot(engine);
+    EXPECT_EQ(view.settings.tempo, 150.0);
+    EXPECT_TRUE(view.rendering);
+    EXPECT_FALSE(view.loop);
+    EXPECT_EQ(engine.renderedGeneration, 0u);
+    engine.shutdown();  // still allowed, and a no-op
 }
 
 TEST(Worker, ANewEngineRendersTheDefaultTexture) {

@@ -188,8 +188,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
                     "--seed, --seeds and --dial");
 
     // The engine only takes the edits; this thread renders the result with the helpers.
-    tl::Engine engine;
-    engine.shutdown();
+    tl::Engine engine(tl::Engine::Flavour::plugIn, tl::Engine::Rendering::byCaller);
     const std::string error =
         options.statePath ? loadStateFile(engine, *options.statePath) : editTexture(engine, options, out);
     if (!error.empty()) return fail(exitBadInput, error);
