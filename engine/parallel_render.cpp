@@ -335,7 +335,10 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     const PoolScratch delayedBlock(isAudible(delay) ? frames * sizeof(StereoFrame) : 0);
     auto* const grains = static_cast<StereoFrame*>(grainsBlock.data());
     auto* const delayed = isAudible(delay) ? static_cast<StereoFrame*>(delayedBlock.data()) : nullptr;
-    loop->frames.reserve(frames);
+    if (loop->frames.capacity() < frames) {
+        loop->frames.reserve(frames);
+        adviseLargePages(loop->frames.data(), frames * sizeof(StereoFrame));
+    }
     StereoFrame* const out = loop->frames.data();
     FrameClearing clearing(loop->frames, frames);
     // Queued first when there is clearing to do: the fault-in of a fresh block is the longest single task.

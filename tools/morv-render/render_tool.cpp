@@ -14,6 +14,7 @@
 #include "audiofile/sample_loader.h"
 #include "engine/engine.h"
 #include "engine/renderer.h"
+#include "engine/worker_pool.h"
 #include "engine/number_text.h"
 #include "tools/morv-render/render_options.h"
 
@@ -207,6 +208,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     // Left uninitialised: the encoder writes every byte, in pieces on the helpers.
     const std::size_t size = tl::exportWavBytes(*loop);
     const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    tl::adviseLargePages(bytes.get(), size);
     const std::span<std::uint8_t> wav(bytes.get(), size);
     const double peak = tl::encodeExportWavInto(*loop, mix, output, wav);
     const std::string base = tl::exportFileName(loop->settings) + ".wav";
