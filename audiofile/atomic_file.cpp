@@ -61,6 +61,7 @@ std::uint64_t millisecondTicks() {
 }
 
 // In steps of 1 MiB: one write of tens of megabytes was measured to take ten times as long here.
+// Each step's write-back starts at once, so that the closing fsync waits only for the last ones.
 constexpr std::size_t writeStep = std::size_t{1} << 20;
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -69,6 +70,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
         const ssize_t n = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, writeStep));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+#ifdef __linux__
+        sync_file_range(fd, static_cast<off_t>(done), n, SYNC_FILE_RANGE_WRITE);
+#endif
         done += static_cast<std::size_t>(n);
     }
     return true;
