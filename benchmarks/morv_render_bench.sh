@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # morv-render as a whole process against its render alone, the default texture by thread count,
 # a 100-seed batch against 100 separate calls, and the heaviest render on a loaded machine.
-# Medians over repetitions, every figure measured in this one run. Needs build/native (Release).
+# Medians over repetitions, every figure measured in this one run. Needs build/native (Release);
+# BASELINE=path/to/another/morv-render measures that build's whole process beside this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=$PWD/build/native/tools/morv-render/morv-render
@@ -33,6 +34,13 @@ whole=$(process_median "${heaviest[@]}")
 cmp "$work/first.wav" "$work/out.wav" && echo "bytes identical across runs"
 alone=$(bench_median "heaviestTexture/threads:$(nproc)/")
 echo "whole process $(ms "$whole") ms, render alone ${alone} ms, ratio $(awk -v w="$whole" -v a="$alone" 'BEGIN {printf "%.2f", w / 1000 / a}')"
+if [ -n "${BASELINE:-}" ]; then  # another build of morv-render, measured the same way beside this one
+  saved=$tool; tool=$BASELINE
+  base=$(process_median "${heaviest[@]}")
+  cmp "$work/first.wav" "$work/out.wav" && echo "baseline bytes identical"
+  tool=$saved
+  echo "baseline whole process $(ms "$base") ms, this build $(ms "$(process_median "${heaviest[@]}")") ms"
+fi
 
 echo "== Default texture by thread count (median ms)"
 "$bench" --benchmark_filter='defaultTextureByThreads' --benchmark_repetitions="$reps" \
