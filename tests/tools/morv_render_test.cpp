@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 
 #include "audiofile/export_name.h"
@@ -301,6 +302,18 @@ TEST(MorvRender, FinishesOnceTheFileIsInPlace) {
     const int refused = cli::runRender({"--bars", "3"}, out, err, {nullptr, false, FinishedCall::finished});
     EXPECT_EQ(refused, cli::exitBadInput);
     EXPECT_TRUE(FinishedCall::codes.empty()) << "a failure returns as before";
+}
+
+TEST(MorvRender, AnInterruptedRenderWritesNothing) {
+    TempFolder folder;
+    const std::atomic<bool> interrupted{true};
+    std::ostringstream out, err;
+    const int code = cli::runRender({"--bars", "1", "--save-state", utf8(folder / "s.bin"), "-o",
+                                     utf8(folder / "x.wav")},
+                                    out, err, {&interrupted, false, nullptr});
+    EXPECT_EQ(code, cli::exitFailed);
+    EXPECT_NE(err.str().find("interrupted; nothing was written"), std::string::npos) << err.str();
+    EXPECT_TRUE(folder.entries().empty());
 }
 
 TEST(MorvRender, Help) {

@@ -1,7 +1,6 @@
 #include "tools/morv-render/render_tool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -13,9 +12,9 @@
 #include "audiofile/export_wav.h"
 #include "audiofile/sample_loader.h"
 #include "engine/engine.h"
+#include "engine/number_text.h"
 #include "engine/renderer.h"
 #include "engine/worker_pool.h"
-#include "engine/number_text.h"
 #include "tools/morv-render/render_options.h"
 
 namespace cli {
@@ -215,6 +214,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const std::filesystem::path target =
         options.outputPath.value_or(std::filesystem::path(std::u8string(base.begin(), base.end())));
 
+    // Ctrl+C during the render: nothing is written.
+    if (console.interrupted != nullptr && console.interrupted->load())
+        return fail(exitFailed, "interrupted; nothing was written");
     // The state first: a failure then leaves no WAV behind.
     if (options.saveStatePath) {
         MemoryOutput state;
