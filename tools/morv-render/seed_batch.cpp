@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "audiofile/atomic_file.h"
@@ -14,6 +15,7 @@
 #include "engine/number_text.h"
 #include "engine/renderer.h"
 #include "engine/worker_pool.h"
+#include "tools/morv-render/render_tool.h"
 
 namespace cli {
 
@@ -160,9 +162,17 @@ struct BatchPieces {
         stopped.store(true);
     }
 
+    // A pool piece must not throw: running out of memory fails the batch like a refused file.
     void operator()(int index) {
+        try {
+            writeFile(files[static_cast<std::size_t>(index)]);
+        } catch (const std::bad_alloc&) {
+            fail("out of memory");
+        }
+    }
+
+    void writeFile(PlannedFile& file) {
         if (stopping()) return;
-        PlannedFile& file = files[static_cast<std::size_t>(index)];
         const tl::LoopRef loop = tl::renderTextureOnThisThread(file.settings, batch.source, 1);
         if (!loop) return fail("the texture of seed " + std::to_string(file.settings.seed) +
                                " could not be rendered");
@@ -205,7 +215,7 @@ std::string clash(const std::vector<PlannedFile>& files, const std::filesystem::
 int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostream& out, std::ostream& err) {
     const auto fail = [&](const std::string& line) {
         err << "morv-render: " << line << "\n";
-        return 1;
+        return exitFailed;
     };
     std::vector<PlannedFile> files = planFiles(batch);
     if (const std::string line = clash(files, batch.folder); !line.empty()) return fail(line);
@@ -223,7 +233,7 @@ int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostrea
     if (!batchFileWrite(batch.folder / "index.csv", indexFile(files, batch), false))
         return fail("cannot write \"" + utf8(batch.folder / "index.csv") + "\"; " + writtenList(files));
     out << "Wrote " << files.size() << " files and index.csv to " << utf8(batch.folder) << "\n";
-    return 0;
+    return exitOk;
 }
 
 }  // namespace cli
