@@ -1,5 +1,6 @@
 #include "audiofile/atomic_file.h"
 
+#include <algorithm>
 #include <string>
 
 #ifdef _WIN32
@@ -59,12 +60,19 @@ std::uint64_t millisecondTicks() {
            static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
+// In steps of 1 MiB: one write of tens of megabytes was measured to take ten times as long here.
+// Each step's write-back starts at once, so that the closing fsync waits only for the last ones.
+constexpr std::size_t writeStep = std::size_t{1} << 20;
+
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, writeStep));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+#ifdef __linux__
+        sync_file_range(fd, static_cast<off_t>(done), n, SYNC_FILE_RANGE_WRITE);
+#endif
         done += static_cast<std::size_t>(n);
     }
     return true;

@@ -7,12 +7,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/worker_pool.h"
+
 namespace tl {
 namespace {
 
 constexpr std::uint32_t golden = 0x9E3779B9u;
 constexpr std::uint32_t counterStep = 0x3C6EF372u;  // twice the golden increment: two draws per sample
 constexpr std::size_t blockFrames = 1024;
+constexpr std::size_t pieceFrames = 16 * blockFrames;  // frames each pool piece encodes
+static_assert(ditherCounterAt(1) == ditherStart + counterStep);
 
 float ditherUniform(std::uint32_t v) {
     v ^= v >> 16;
@@ -173,7 +177,9 @@ void Pcm24DitherWriter::put(float sample) {
     const std::uint32_t s = counter_;
     counter_ = s + counterStep;
     if (out_.size() - position_ < 3) return;
-    store24(out_.data() + position_, ditheredSample(sample, s));
+    const std::int32_t v = ditheredSample(sample, s);
+    store24(out_.data() + position_, v);
+    peak_ = std::max(peak_, v < 0 ? -v : v);
     position_ += 3;
 }
 
@@ -183,28 +189,81 @@ void Pcm24DitherWriter::put(std::span<const float> samples) {
     std::uint32_t s = counter_;
     std::uint8_t* p = out_.data() + position_;
     std::size_t k = 0;
-    for (; k + 4 <= fits; k += 4, s += 4 * counterStep, p += 12)
-        store24x4(p, ditheredSamples4(_mm_loadu_ps(samples.data() + k), s));
-    for (; k < fits; ++k, s += counterStep, p += 3) store24(p, ditheredSample(samples[k], s));
+    __m128i peaks = _mm_setzero_si128();
+    for (; k + 4 <= fits; k += 4, s += 4 * counterStep, p += 12) {
+        const __m128i v = ditheredSamples4(_mm_loadu_ps(samples.data() + k), s);
+        store24x4(p, v);
+        peaks = _mm_max_epi32(peaks, _mm_abs_epi32(v));
+    }
+    alignas(16) std::array<std::int32_t, 4> lanes;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), peaks);
+    for (std::int32_t lane : lanes) peak_ = std::max(peak_, lane);
+    for (; k < fits; ++k, s += counterStep, p += 3) {
+        const std::int32_t v = ditheredSample(samples[k], s);
+        store24(p, v);
+        peak_ = std::max(peak_, v < 0 ? -v : v);
+    }
     position_ += 3 * fits;
     counter_ += static_cast<std::uint32_t>(samples.size()) * counterStep;
 }
 
-std::vector<std::uint8_t> encodeExportWav(const Loop& loop, double mix, double output) {
+namespace {
+
+// The samples of one piece of the file: its frames blended and scaled block by block, then dithered
+// from the counter its first sample has in the whole file.
+struct EncodingPieces {
+    const std::vector<StereoFrame>& wet;
+    const DryBlend& blend;
+    float mix;
+    float gain;
+    std::span<std::uint8_t> audio;
+    std::vector<std::int32_t>& peaks;
+
+    void operator()(int index) {
+        const std::size_t n = wet.size();
+        const std::size_t from = static_cast<std::size_t>(index) * pieceFrames;
+        const std::size_t to = std::min(from + pieceFrames, n);
+        std::uint32_t ditherCounter = ditherCounterAt(2 * from);
+        Pcm24DitherWriter writer(ditherCounter, audio.subspan(6 * from, 6 * (to - from)));
+        std::array<float, 2 * blockFrames> samples;
+        for (std::size_t first = from; first < to; first += blockFrames) {
+            const std::size_t count = std::min(blockFrames, to - first);
+            blendBlock(first, count, samples.data());
+            writer.put(std::span<const float>(samples.data(), 2 * count));
+        }
+        peaks[static_cast<std::size_t>(index)] = writer.peak();
+    }
+
+    void blendBlock(std::size_t first, std::size_t count, float* samples) const {
+        if (mix >= 1.0f) {
+            // Texture only: the loop frames unchanged, just the gain.
+            for (std::size_t i = 0; i < count; ++i) {
+                samples[2 * i] = wet[first + i].left * gain;
+                samples[2 * i + 1] = wet[first + i].right * gain;
+            }
+        } else if (blend.period == 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                samples[2 * i] = (wet[first + i].left * mix) * gain;
+                samples[2 * i + 1] = (wet[first + i].right * mix) * gain;
+            }
+        } else {
+            blend.render(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count), samples);
+        }
+    }
+};
+
+}  // namespace
+
+double encodeExportWavInto(const Loop& loop, double mix, double output, std::span<std::uint8_t> file) {
     const std::vector<StereoFrame>& wet = loop.frames;
     const std::size_t n = wet.size();
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(6 * n);
-    // One allocation at the final size; the header is appended, the samples fill the rest.
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(exportHeaderBytes + 6 * n);
-    appendHeader(bytes, dataBytes);
-    bytes.resize(exportHeaderBytes + 6 * n);
+    std::vector<std::uint8_t> header;
+    header.reserve(exportHeaderBytes);
+    appendHeader(header, static_cast<std::uint32_t>(6 * n));
+    std::memcpy(file.data(), header.data(), exportHeaderBytes);
 
     const float gain = exportGain(output);
     const float m = exportMix(mix);
-    std::uint32_t ditherCounter = ditherStart;
-    Pcm24DitherWriter writer(ditherCounter, std::span<std::uint8_t>(bytes).subspan(exportHeaderBytes));
-
     // A loop always refers to a source with frames; without one the dry signal is silence.
     const std::vector<StereoFrame> none;
     const std::vector<StereoFrame>& dry = loop.source ? loop.source->frames : none;
@@ -218,25 +277,17 @@ std::vector<std::uint8_t> encodeExportWav(const Loop& loop, double mix, double o
                          m,
                          1.0f - m,
                          gain};
-    std::array<float, 2 * blockFrames> samples;
-    for (std::size_t first = 0; first < n; first += blockFrames) {
-        const std::size_t count = std::min(blockFrames, n - first);
-        if (m >= 1.0f) {
-            // Texture only: the loop frames unchanged, just the gain.
-            for (std::size_t i = 0; i < count; ++i) {
-                samples[2 * i] = wet[first + i].left * gain;
-                samples[2 * i + 1] = wet[first + i].right * gain;
-            }
-        } else if (period == 0) {
-            for (std::size_t i = 0; i < count; ++i) {
-                samples[2 * i] = (wet[first + i].left * m) * gain;
-                samples[2 * i + 1] = (wet[first + i].right * m) * gain;
-            }
-        } else {
-            blend.render(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count), samples.data());
-        }
-        writer.put(std::span<const float>(samples.data(), 2 * count));
-    }
+    const int pieces = static_cast<int>((n + pieceFrames - 1) / pieceFrames);
+    std::vector<std::int32_t> peaks(static_cast<std::size_t>(pieces), 0);
+    EncodingPieces encoding{wet, blend, m, gain, file.subspan(exportHeaderBytes, 6 * n), peaks};
+    runInParallel(pieces, encoding);
+    const std::int32_t peak = peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end());
+    return peak / 8388607.0;
+}
+
+std::vector<std::uint8_t> encodeExportWav(const Loop& loop, double mix, double output) {
+    std::vector<std::uint8_t> bytes(exportWavBytes(loop));
+    encodeExportWavInto(loop, mix, output, bytes);
     return bytes;
 }
 

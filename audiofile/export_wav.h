@@ -25,15 +25,29 @@ class Pcm24DitherWriter {
     // The same as putting each sample in turn, four at a time.
     void put(std::span<const float> samples);
     std::size_t written() const { return position_; }
+    // The largest magnitude written so far, in 24-bit steps.
+    std::int32_t peak() const { return peak_; }
 
   private:
     std::uint32_t& counter_;
     std::span<std::uint8_t> out_;
     std::size_t position_ = 0;
+    std::int32_t peak_ = 0;
 };
+
+// The sample counter of the dither after `samples` samples from the start of a file.
+constexpr std::uint32_t ditherCounterAt(std::uint64_t samples) {
+    return ditherStart + static_cast<std::uint32_t>(samples) * 0x3C6EF372u;
+}
 
 // The complete file of the loop's N frames: a 44-byte header and 6 N bytes of audio. `mix` is the
 // Dry/Wet value (1 = loop only), `output` the Output amplitude whose square is the gain.
 std::vector<std::uint8_t> encodeExportWav(const Loop& loop, double mix, double output);
+
+inline std::size_t exportWavBytes(const Loop& loop) { return exportHeaderBytes + 6 * loop.frames.size(); }
+
+// The same file written into `file`, which holds exportWavBytes(loop) bytes of any value, in pieces
+// on the shared worker pool. Answers the largest sample magnitude, as a fraction of full scale.
+double encodeExportWavInto(const Loop& loop, double mix, double output, std::span<std::uint8_t> file);
 
 }  // namespace tl

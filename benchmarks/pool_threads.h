@@ -28,3 +28,9 @@ inline void threadCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("threads")->Arg(1);
     if (all > 1) benchmark->Arg(all);
 }
+
+// Every thread count from one to the hardware's.
+inline void everyThreadCount(benchmark::internal::Benchmark* benchmark) {
+    const auto all = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+    benchmark->ArgName("threads")->DenseRange(1, all);
+}

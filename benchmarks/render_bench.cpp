@@ -24,6 +24,11 @@ void defaultTexture(benchmark::State& state) {
 }
 BENCHMARK(defaultTexture)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void defaultTextureByThreads(benchmark::State& state) {
+    measureRenders(state, tl::Settings{});
+}
+BENCHMARK(defaultTextureByThreads)->Apply(everyThreadCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The most grain-frames a texture can have: 16 long bars full of the longest Drone grains.
 tl::Settings heaviestSettings() {
     tl::Settings settings;

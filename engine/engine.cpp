@@ -2,11 +2,15 @@
 
 namespace tl {
 
-Engine::Engine(Flavour kind) : flavour(kind) {
+Engine::Engine(Flavour kind, Rendering rendering) : flavour(kind) {
     settings.syncToHost = isStandalone() ? 0 : 1;
     source = builtInSource();
     // Pushing onto a full history then never reallocates, so a failed push cannot lose an entry.
     history.reserve(maxHistoryEntries + 1);
+    if (rendering == Rendering::byCaller) {
+        stopping = true;
+        return;
+    }
     worker = std::thread([this] { renderWorker(*this); });
 }
 

@@ -21,10 +21,13 @@ namespace tl {
 class Engine {
   public:
     enum class Flavour { plugIn, standalone };
+    // Who renders the texture: the engine's own worker, or (for a command-line tool that only edits
+    // and then renders once itself) nobody, as after shutdown.
+    enum class Rendering { worker, byCaller };
 
     // Starts the render worker, which renders the default texture at once. Throws when the
     // thread cannot be started.
-    explicit Engine(Flavour flavour = Flavour::plugIn);
+    explicit Engine(Flavour flavour = Flavour::plugIn, Rendering rendering = Rendering::worker);
     // Stops and joins the worker; a render in progress is abandoned at its next bar.
     ~Engine();
     Engine(const Engine&) = delete;

@@ -176,12 +176,14 @@ struct Pipeline {
     }
 
     void renderOne(int bar) {
+        probeBeforeBar(generation);
         if (!stopped.load(std::memory_order_relaxed) && cancelled()) stopped.store(true);
         if (!stopped.load(std::memory_order_relaxed)) {
             const BarLayout layout = barLayout(plan, settings, source, bar);
             std::fill(grains.begin() + layout.outStart, grains.begin() + layout.outEnd,
                       StereoFrame{0.0f, 0.0f});
             renderBar(plan, settings, source, bar, grains);
+            probeBarRendered(generation);
         }
         finish(barDone[static_cast<std::size_t>(bar)]);
     }
@@ -333,7 +335,10 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     const PoolScratch delayedBlock(isAudible(delay) ? frames * sizeof(StereoFrame) : 0);
     auto* const grains = static_cast<StereoFrame*>(grainsBlock.data());
     auto* const delayed = isAudible(delay) ? static_cast<StereoFrame*>(delayedBlock.data()) : nullptr;
-    loop->frames.reserve(frames);
+    if (loop->frames.capacity() < frames) {
+        loop->frames.reserve(frames);
+        adviseLargePages(loop->frames.data(), frames * sizeof(StereoFrame));
+    }
     StereoFrame* const out = loop->frames.data();
     FrameClearing clearing(loop->frames, frames);
     // Queued first when there is clearing to do: the fault-in of a fresh block is the longest single task.

@@ -78,6 +78,16 @@ void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames);
 void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
                std::span<StereoFrame> frames);
 
+// A test's view of the bars a render works on, null in the product: `beforeBar` runs ahead of each
+// bar's cancellation check, `barRendered` after the bar's grains, on whichever thread renders it.
+struct BarProbe {
+    void (*beforeBar)(std::uint64_t generation);
+    void (*barRendered)(std::uint64_t generation);
+};
+extern std::atomic<const BarProbe*> barProbe;
+void probeBeforeBar(std::uint64_t generation);
+void probeBarRendered(std::uint64_t generation);
+
 // Called after each bar's grains, before the next cancellation check.
 using BarObserver = void (*)(void* context, int bar);
 

@@ -253,6 +253,16 @@ void renderBar(const GrainPlan& plan, const Settings& settings, const Source& so
     if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(grains.layout, frames);
 }
 
+std::atomic<const BarProbe*> barProbe{nullptr};
+
+void probeBeforeBar(std::uint64_t generation) {
+    if (const BarProbe* probe = barProbe.load(std::memory_order_acquire)) probe->beforeBar(generation);
+}
+
+void probeBarRendered(std::uint64_t generation) {
+    if (const BarProbe* probe = barProbe.load(std::memory_order_acquire)) probe->barRendered(generation);
+}
+
 namespace {
 
 struct BarRun {
@@ -273,21 +283,24 @@ struct BarRun {
     // One bar, unless the render was cancelled before it started.
     void operator()(int bar) {
         if (stopped.load(std::memory_order_relaxed)) return;
+        probeBeforeBar(generation);
         if (cancelled()) {
             stopped.store(true, std::memory_order_relaxed);
             return;
         }
         renderBar(plan, settings, source, bar, frames);
+        probeBarRendered(generation);
         if (observer != nullptr) observer(observerContext, bar);
     }
 };
 
-bool runBars(BarRun& run) {
-    if (run.settings.mapped == 1) {
+bool runBars(BarRun& run, bool onThisThread) {
+    if (run.settings.mapped == 1 && !onThisThread) {
         // Each bar writes only its own range of the loop, so the bars may run at once.
         runInParallel(run.settings.barCount, run);
     } else {
-        // Every bar of the legacy layout adds into the whole loop: one after the other.
+        // Every bar of the legacy layout adds into the whole loop, so those run one after the other,
+        // as all bars do for a caller that keeps to its own thread.
         for (int bar = 0; bar < run.settings.barCount && !run.stopped.load(); ++bar) run(bar);
     }
     return !run.stopped.load() && !run.cancelled();
@@ -300,7 +313,7 @@ bool renderGrains(const GrainPlan& plan, const Settings& settings, const Source&
                   const std::atomic<std::uint64_t>* liveGeneration, BarObserver observer,
                   void* observerContext) {
     BarRun run{plan, settings, source, frames, generation, liveGeneration, observer, observerContext};
-    return runBars(run);
+    return runBars(run, false);
 }
 
 DcState dcPreRoll(std::span<const StereoFrame> frames) {
@@ -368,12 +381,19 @@ LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::ui
     if (source->frames.size() < static_cast<std::size_t>(settings.barCount)) return nullptr;
     if (settings.mapped == 1 && poolHasHelpers())
         return renderTextureInParallel(settings, source, generation, liveGeneration);
+    return renderTextureOnThisThread(settings, source, generation, liveGeneration);
+}
 
+LoopRef renderTextureOnThisThread(const Settings& settings, const SourceRef& source, std::uint64_t generation,
+                                  const std::atomic<std::uint64_t>* liveGeneration) {
+    if (!isValid(settings) || !source) return nullptr;
+    if (source->frames.size() < static_cast<std::size_t>(settings.barCount)) return nullptr;
     const GrainPlan plan = planGrains(settings);
     auto loop = startLoop(settings, source, generation, static_cast<std::size_t>(plan.loopFrames));
     loop->frames.assign(static_cast<std::size_t>(plan.loopFrames), StereoFrame{0.0f, 0.0f});
 
-    if (!renderGrains(plan, settings, *source, loop->frames, generation, liveGeneration)) return nullptr;
+    BarRun bars{plan, settings, *source, loop->frames, generation, liveGeneration, nullptr, nullptr};
+    if (!runBars(bars, true)) return nullptr;
     applyTextureEffects(loop->frames, dial(settings, Dial::Delay), dial(settings, Dial::Reverb), plan.beat);
     normalise(loop->frames, removeDc(loop->frames));
     buildOverview(loop->frames, loop->overview);

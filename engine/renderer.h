@@ -13,4 +13,9 @@ namespace tl {
 LoopRef renderTexture(const Settings& settings, const SourceRef& source, std::uint64_t generation,
                       const std::atomic<std::uint64_t>* liveGeneration = nullptr);
 
+// The same loop with its bars and effects rendered on the calling thread (only the overview's
+// independent pieces may be helped), for callers that run many renders at once on the shared helpers.
+LoopRef renderTextureOnThisThread(const Settings& settings, const SourceRef& source, std::uint64_t generation,
+                                  const std::atomic<std::uint64_t>* liveGeneration = nullptr);
+
 }  // namespace tl

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace tl {
 
 struct WorkerPool {
@@ -239,7 +243,10 @@ PoolScratch::PoolScratch(std::size_t bytes) : block(nullptr), size(bytes) {
         block = kept.block;
         if (block != nullptr) size = kept.size;
     }
-    if (block == nullptr) block = ::operator new(bytes);
+    if (block == nullptr) {
+        block = ::operator new(bytes);
+        adviseLargePages(block, bytes);
+    }
 }
 
 PoolScratch::~PoolScratch() {
@@ -251,6 +258,18 @@ PoolScratch::~PoolScratch() {
         freed = p.keep({block, size});
     }
     ::operator delete(freed.block);
+}
+
+void adviseLargePages(void* data, std::size_t bytes) noexcept {
+#ifdef __linux__
+    constexpr std::uintptr_t largePage = std::uintptr_t{1} << 21;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + largePage - 1) & ~(largePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(largePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 std::size_t poolScratchBytes() {

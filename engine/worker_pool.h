@@ -112,6 +112,10 @@ class PoolScratch {
     std::size_t size;
 };
 
+// Asks the system to back the block with large pages where it can (Linux: transparent huge pages),
+// so that a fresh block of tens of megabytes faults in with few page faults. A hint only.
+void adviseLargePages(void* data, std::size_t bytes) noexcept;
+
 // Bytes of scratch memory the pool keeps now.
 std::size_t poolScratchBytes();
 

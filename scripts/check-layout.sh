@@ -21,6 +21,7 @@ rules=(
   "setup:plugin/mv plugin"
   "tools/morv-render:engine audiofile"
   "tools/morv-shot:engine audiofile editor"
+  "tools/setup-shot:setup tools/morv-shot"
   "tools/logo-icon:"
 )
 windows_headers='windows|objidl|ole2|oleidl|shlobj|shobjidl|shellapi|gdiplus|mmsystem|mmreg|commdlg|commctrl|knownfolders|aclapi|sddl|winreg|winuser|windowsx|propvarutil|shlwapi|unknwn|objbase'

@@ -48,14 +48,12 @@ built() {
   [ "$(cat "build/$1-build.status")" = 0 ]
 }
 
+# The native trees' tests leave cores idle for minutes: the Windows and fuzz trees build meanwhile.
+build_meanwhile win64 fuzz
 for tree in native asan tsan; do
   echo "== $tree"
   build_ok=true
   build "$tree" || build_ok=false
-  # The thread-sanitizer tests leave cores idle for minutes: the Windows and fuzz trees build then.
-  if [ "$tree" = tsan ]; then
-    build_meanwhile win64 fuzz
-  fi
   if $build_ok; then
     test_tree "$tree"
   else

@@ -4,7 +4,9 @@
 #include <map>
 #include <thread>
 
+#include "engine/render_steps.h"
 #include "engine/renderer.h"
+#include "engine/worker_pool.h"
 #include "runtime_support.h"
 #include "texture_settings.h"
 
@@ -39,6 +41,18 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
         std::this_thread::sleep_for(2ms);
     }
     return false;
+}
+
+TEST(Worker, AnEngineRenderedByItsCallerOnlyTakesEdits) {
+    tl::Engine engine(tl::Engine::Flavour::plugIn, tl::Engine::Rendering::byCaller);
+    EXPECT_TRUE(tl::poolHasHelpers() || tl::poolHelperLimit() == 0) << "it keeps the helpers available";
+    install(engine, shortTexture(150.0));
+    const tl::ViewSnapshot view = tl::viewSnapshot(engine);
+    EXPECT_EQ(view.settings.tempo, 150.0);
+    EXPECT_TRUE(view.rendering);
+    EXPECT_FALSE(view.loop);
+    EXPECT_EQ(engine.renderedGeneration, 0u);
+    engine.shutdown();  // still allowed, and a no-op
 }
 
 TEST(Worker, ANewEngineRendersTheDefaultTexture) {
@@ -208,24 +222,39 @@ TEST(Worker, RenderFailuresKeepThePreviousLoop) {
     EXPECT_EQ(view.loop->settings.barCount, 1);
 }
 
+// Holds every bar of the watched render until its engine has moved the live generation away, and
+// counts the bars that get rendered all the same.
+struct HeldBars {
+    static inline std::atomic<std::uint64_t> watched{0};
+    static inline const std::atomic<std::uint64_t>* live = nullptr;
+    static inline std::atomic<int> arrived{0};
+    static inline std::atomic<int> rendered{0};
+
+    static void beforeBar(std::uint64_t generation) {
+        if (generation != watched.load()) return;
+        arrived.fetch_add(1);
+        while (live->load() == generation) std::this_thread::sleep_for(1ms);
+    }
+    static void barRendered(std::uint64_t generation) {
+        if (generation == watched.load()) rendered.fetch_add(1);
+    }
+};
+
 TEST(Worker, DestructionAbandonsTheHeaviestRender) {
-    const tl::Settings heaviest = testing_textures::heaviest();
-
-    tl::Settings oneBar = heaviest;
-    oneBar.barCount = 1;
-    const auto start = Clock::now();
-    ASSERT_TRUE(tl::renderTexture(oneBar, tl::builtInSource(), 1));
-    const auto oneBarWork = Clock::now() - start;
-
     auto engine = std::make_unique<tl::Engine>();
     ASSERT_TRUE(waitForRender(*engine));
-    install(*engine, heaviest);
-    std::this_thread::sleep_for(oneBarWork / 2);  // the worker is inside the render now
-    const auto stopping = Clock::now();
+    HeldBars::arrived.store(0);
+    HeldBars::rendered.store(0);
+    HeldBars::live = &engine->requestedGeneration;
+    HeldBars::watched.store(engine->requestedGeneration.load() + 1);
+    static constexpr tl::BarProbe probe{HeldBars::beforeBar, HeldBars::barRendered};
+    tl::barProbe.store(&probe);
+    install(*engine, testing_textures::heaviest());
+    // The worker is inside the render, at its first bar; destruction begins there.
+    ASSERT_TRUE(waitFor([] { return HeldBars::arrived.load() > 0; }));
     engine->shutdown();
-    const auto stopWork = Clock::now() - stopping;
-    // A finished render would take sixteen bars' work and its effects; stopping takes about one.
-    EXPECT_LT(stopWork, oneBarWork * 6);
+    tl::barProbe.store(nullptr);
+    EXPECT_EQ(HeldBars::rendered.load(), 0) << "no bar is rendered once destruction has begun";
     EXPECT_EQ(tl::viewSnapshot(*engine).loop->generation, 1u);
     EXPECT_EQ(engine->renderedGeneration, 1u);
     engine.reset();

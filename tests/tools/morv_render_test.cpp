@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 
 #include "audiofile/export_name.h"
@@ -272,6 +273,48 @@ TEST_P(MorvRenderNumbers, TheReportAndTheFileNameUseDecimalPoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, MorvRenderNumbers, testing_locale::bothLocales, testing_locale::localeName);
+
+// What the file held at the moment the tool said it was finished.
+struct FinishedCall {
+    static inline std::filesystem::path target;
+    static inline std::vector<int> codes;
+    static inline std::vector<std::uint8_t> bytesThen;
+    static void finished(int code) {
+        codes.push_back(code);
+        bytesThen = readBytes(target);
+    }
+};
+
+TEST(MorvRender, FinishesOnceTheFileIsInPlace) {
+    TempFolder folder;
+    FinishedCall::target = folder / "done.wav";
+    FinishedCall::codes.clear();
+    std::ostringstream out, err;
+    const int code = cli::runRender({"--bars", "1", "-o", utf8(FinishedCall::target)}, out, err,
+                                    {nullptr, false, FinishedCall::finished});
+    ASSERT_EQ(code, cli::exitOk) << err.str();
+    EXPECT_EQ(FinishedCall::codes, std::vector<int>{cli::exitOk});
+    EXPECT_TRUE(FinishedCall::bytesThen == readBytes(FinishedCall::target));
+    EXPECT_GT(FinishedCall::bytesThen.size(), 44u);
+    EXPECT_EQ(folder.entries().size(), 1u) << "no temporary file beside it";
+
+    FinishedCall::codes.clear();
+    const int refused = cli::runRender({"--bars", "3"}, out, err, {nullptr, false, FinishedCall::finished});
+    EXPECT_EQ(refused, cli::exitBadInput);
+    EXPECT_TRUE(FinishedCall::codes.empty()) << "a failure returns as before";
+}
+
+TEST(MorvRender, AnInterruptedRenderWritesNothing) {
+    TempFolder folder;
+    const std::atomic<bool> interrupted{true};
+    std::ostringstream out, err;
+    const int code = cli::runRender({"--bars", "1", "--save-state", utf8(folder / "s.bin"), "-o",
+                                     utf8(folder / "x.wav")},
+                                    out, err, {&interrupted, false, nullptr});
+    EXPECT_EQ(code, cli::exitFailed);
+    EXPECT_NE(err.str().find("interrupted; nothing was written"), std::string::npos) << err.str();
+    EXPECT_TRUE(folder.entries().empty());
+}
 
 TEST(MorvRender, Help) {
     const Outcome r = run({"--help"});

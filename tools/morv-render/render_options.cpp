@@ -1,5 +1,6 @@
 #include "tools/morv-render/render_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -33,6 +34,37 @@ std::optional<double> unitValue(const std::string& text) {
     const std::optional<double> v = number(text);
     if (!v || *v < 0.0 || *v > 1.0) return std::nullopt;
     return v;
+}
+
+std::optional<std::uint32_t> seedValue(const std::string& text) {
+    const std::optional<long long> n = tl::readInteger(text);
+    if (!n || *n < 1 || *n > 999999) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
+}
+
+// "A-B" (A up to B) or "A,B,C"; answers the error line.
+std::string readSeeds(const std::string& text, std::vector<std::uint32_t>& seeds) {
+    const std::string wrong = "--seeds must be A-B or a comma list of seeds from 1 to 999999, not \"" + text + "\"";
+    seeds.clear();
+    const std::size_t dash = text.find('-');
+    if (dash != std::string::npos && dash > 0) {
+        const std::optional<std::uint32_t> first = seedValue(text.substr(0, dash));
+        const std::optional<std::uint32_t> last = seedValue(text.substr(dash + 1));
+        if (!first || !last) return wrong;
+        if (*first > *last) return "--seeds " + text + " is an empty range";
+        for (std::uint32_t s = *first; s <= *last; ++s) seeds.push_back(s);
+        return "";
+    }
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::optional<std::uint32_t> seed = seedValue(text.substr(from, comma - from));
+        if (!seed) return wrong;
+        if (std::find(seeds.begin(), seeds.end(), *seed) != seeds.end())
+            return "--seeds names seed " + std::to_string(*seed) + " twice";
+        seeds.push_back(*seed);
+        if (comma == std::string::npos) return "";
+        from = comma + 1;
+    }
 }
 
 // Each handler stores its value or answers the error line.
@@ -78,6 +110,8 @@ const std::map<std::string, Handler>& valueOptions() {
              o.seed = static_cast<std::uint32_t>(*n);
              return std::string();
          }},
+        {"--seeds",
+         [](RenderOptions& o, const std::string& v) { return readSeeds(v, o.seeds); }},
         {"--dial",
          [](RenderOptions& o, const std::string& v) {
              const std::size_t eq = v.find('=');
@@ -134,17 +168,21 @@ const char* const renderUsage =
     "  --bars N            loop length: 1, 2, 4, 8 or 16 bars (default 4)\n"
     "  --tempo BPM         40 to 300, kept to hundredths (default 122)\n"
     "  --seed N            1 to 999999 (default 271828)\n"
+    "  --seeds A-B|A,B,..  one texture per seed, the other options as given, each under its export\n"
+    "                      name in the folder -o names (created if missing), with an index.csv;\n"
+    "                      existing files are never replaced\n"
     "  --dial NAME=VALUE   a dial from 0 to 1, after the style; repeatable; names as in the editor,\n"
     "                      any case, '-' for the blank (grain-size=0.4)\n"
     "  --mix V             Dry/Wet from 0 to 1 (default 1, texture only)\n"
     "  --output V          Output level from 0 to 1 (default 0.78)\n"
     "  --state FILE        render a saved instrument state instead\n"
     "  --save-state FILE   also save the texture as an instrument state\n"
-    "  -o FILE             the WAV to write (default: the export name + \".wav\" in this folder)\n"
+    "  -o FILE             the WAV to write (default: the export name + \".wav\" in this folder);\n"
+    "                      with --seeds the folder (default: this one)\n"
     "  --help              this text\n";
 
 bool hasTextureOptions(const RenderOptions& o) {
-    return o.sample || o.style || o.bars || o.tempo || o.seed || !o.dials.empty();
+    return o.sample || o.style || o.bars || o.tempo || o.seed || !o.seeds.empty() || !o.dials.empty();
 }
 
 std::optional<int> dialIndex(const std::string& name) {

@@ -18,12 +18,14 @@ struct RenderOptions {
     std::optional<int> bars;
     std::optional<double> tempo;
     std::optional<std::uint32_t> seed;
+    std::vector<std::uint32_t> seeds;  // --seeds: one texture per seed, in this order
     std::vector<std::pair<int, float>> dials;  // in the order given, applied after the style
     std::optional<double> mix;                 // none: the engine's (1, or the saved state's)
     std::optional<double> output;              // none: the engine's (0.78, or the saved state's)
     std::optional<std::filesystem::path> statePath;
     std::optional<std::filesystem::path> saveStatePath;
-    std::optional<std::filesystem::path> outputPath;  // none: the export name in the current folder
+    std::optional<std::filesystem::path> outputPath;  // none: the export name in the current folder;
+                                                      // with --seeds the folder (none: this one)
 };
 
 // True when any option describes the texture itself (everything a saved state replaces).

@@ -1,10 +1,10 @@
 #include "tools/morv-render/render_tool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
+#include <memory>
+#include <new>
 
 #include "audiofile/atomic_file.h"
 #include "audiofile/byte_stream.h"
@@ -13,6 +13,8 @@
 #include "audiofile/sample_loader.h"
 #include "engine/engine.h"
 #include "engine/number_text.h"
+#include "engine/renderer.h"
+#include "engine/worker_pool.h"
 #include "tools/morv-render/render_options.h"
 
 namespace cli {
@@ -108,29 +110,6 @@ std::string loadStateFile(tl::Engine& engine, const std::filesystem::path& path)
     return "";
 }
 
-// The engine's loop once its worker has caught up with every edit; none when the render failed.
-tl::LoopRef finishedLoop(const tl::Engine& engine) {
-    for (;;) {
-        const tl::ViewSnapshot view = tl::viewSnapshot(engine);
-        if (view.failed) return nullptr;
-        if (!view.rendering && view.loop) return view.loop;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-// The largest absolute sample of the encoded audio, as a fraction of full scale.
-double encodedPeak(const std::vector<std::uint8_t>& wav) {
-    std::int32_t peak = 0;
-    for (std::size_t at = tl::exportHeaderBytes; at + 3 <= wav.size(); at += 3) {
-        const auto v =
-            static_cast<std::int32_t>((std::uint32_t{wav[at]} << 8) | (std::uint32_t{wav[at + 1]} << 16) |
-                                      (std::uint32_t{wav[at + 2]} << 24)) >>
-            8;
-        peak = std::max(peak, v < 0 ? -v : v);
-    }
-    return peak / 8388607.0;
-}
-
 void report(std::ostream& out, const std::filesystem::path& written, const tl::Loop& loop, double mix,
             double output, double peak) {
     const tl::Settings& s = loop.settings;
@@ -156,9 +135,40 @@ void report(std::ostream& out, const std::filesystem::path& written, const tl::L
         << ")\n";
 }
 
+tl::LoopRef renderEdited(const tl::Engine& engine) {
+    tl::Settings settings;
+    tl::SourceRef source;
+    {
+        const std::lock_guard guard(engine.lock);
+        settings = engine.settings;
+        source = engine.source;
+    }
+    try {
+        return tl::renderTexture(settings, source, 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int renderSeeds(tl::Engine& engine, const RenderOptions& options, const ToolConsole& console, std::ostream& out,
+                std::ostream& err) {
+    SeedBatch batch;
+    {
+        const std::lock_guard guard(engine.lock);
+        batch.texture = engine.settings;
+        batch.source = engine.source;
+    }
+    batch.mix = engine.mix.load();
+    batch.output = engine.output.load();
+    batch.seeds = options.seeds;
+    batch.folder = options.outputPath.value_or(std::filesystem::path("."));
+    return runSeedBatch(batch, console, out, err);
+}
+
 }  // namespace
 
-int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const ToolConsole& console) {
     const ParseResult parsed = parseRenderOptions(args);
     const auto fail = [&](int code, const std::string& line) {
         err << "morv-render: " << line << "\n";
@@ -170,26 +180,43 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out << renderUsage;
         return exitOk;
     }
+    if (!options.seeds.empty() && (options.seed || options.saveStatePath))
+        return fail(exitBadInput, "--seeds writes one file per seed; drop --seed and --save-state");
     if (options.statePath && hasTextureOptions(options))
         return fail(exitBadInput,
                     "--state renders the saved texture; drop --sample, --style, --bars, --tempo, "
-                    "--seed and --dial");
+                    "--seed, --seeds and --dial");
 
-    tl::Engine engine;
+    // The engine only takes the edits; this thread renders the result with the helpers.
+    tl::Engine engine(tl::Engine::Flavour::plugIn, tl::Engine::Rendering::byCaller);
     const std::string error =
         options.statePath ? loadStateFile(engine, *options.statePath) : editTexture(engine, options, out);
     if (!error.empty()) return fail(exitBadInput, error);
     if (options.mix) engine.mix.store(*options.mix);
     if (options.output) engine.output.store(*options.output);
 
-    const tl::LoopRef loop = finishedLoop(engine);
+    const auto finish = [&](int code) {
+        if (console.finished != nullptr) console.finished(code);
+        return code;
+    };
+    if (!options.seeds.empty()) return finish(renderSeeds(engine, options, console, out, err));
+
+    const tl::LoopRef loop = renderEdited(engine);
     if (!loop) return fail(exitFailed, "the texture could not be rendered");
     const double mix = engine.mix.load(), output = engine.output.load();
-    const std::vector<std::uint8_t> wav = tl::encodeExportWav(*loop, mix, output);
+    // Left uninitialised: the encoder writes every byte, in pieces on the helpers.
+    const std::size_t size = tl::exportWavBytes(*loop);
+    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    tl::adviseLargePages(bytes.get(), size);
+    const std::span<std::uint8_t> wav(bytes.get(), size);
+    const double peak = tl::encodeExportWavInto(*loop, mix, output, wav);
     const std::string base = tl::exportFileName(loop->settings) + ".wav";
     const std::filesystem::path target =
         options.outputPath.value_or(std::filesystem::path(std::u8string(base.begin(), base.end())));
 
+    // Ctrl+C during the render: nothing is written.
+    if (console.interrupted != nullptr && console.interrupted->load())
+        return fail(exitFailed, "interrupted; nothing was written");
     // The state first: a failure then leaves no WAV behind.
     if (options.saveStatePath) {
         MemoryOutput state;
@@ -199,9 +226,10 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (!tl::writeFileAtomically(target, wav, true))
         return fail(exitFailed, "cannot write " + quoted(target));
-    report(out, target, *loop, mix, output, encodedPeak(wav));
+    report(out, target, *loop, mix, output, peak);
     if (options.saveStatePath) out << "Saved the state to " << utf8(*options.saveStatePath) << "\n";
-    return exitOk;
+    out.flush();
+    return finish(exitOk);
 }
 
 }  // namespace cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/morv-render/seed_batch.h"
+
 namespace cli {
 
 inline constexpr int exitOk = 0;
@@ -13,6 +15,7 @@ inline constexpr int exitBadInput = 2;  // bad options, out-of-range values, unu
 
 // Arguments after the program name, as UTF-8. Reports on `out`, and one line on `err` for a
 // failure; no output file exists unless the call succeeds.
-int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const ToolConsole& console = {});
 
 }  // namespace cli
