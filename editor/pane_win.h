@@ -32,6 +32,9 @@ inline constexpr int entryControlId = 0x37;
 inline constexpr wchar_t dropReadyProperty[] = L"MORV.TESK.DropReady.104";
 
 
+// The window pixels that cover a layout box at the display scale.
+RECT windowRect(const Rect& box, double scale);
+
 class Pane;
 
 // A new editor window inside `parent`, shown without activation; null when the engine is
