@@ -5,11 +5,9 @@
 
 namespace morvwin {
 
-NamedFontFamilyMaker createNamedFontFamily = Gdiplus::DllExports::GdipCreateFontFamilyFromName;
+NamedFontFamilyMaker createNamedFontFamily = flat::GdipCreateFontFamilyFromName;
 
 namespace {
-
-namespace flat = Gdiplus::DllExports;
 
 enum class Choice { undecided, segoeUi, genericSansSerif };
 std::atomic<Choice> choice{Choice::undecided};

@@ -4,19 +4,10 @@
 // one frame never mixes the two.
 #pragma once
 
-#include <windows.h>
-
-#include <objidl.h>
-
-#include <gdiplus.h>
+#include "editor/gdiplus_win.h"
+#include "editor/seams_win.h"
 
 namespace morvwin {
-
-// GdipCreateFontFamilyFromName; tests refuse "Segoe UI" through it.
-using NamedFontFamilyMaker = Gdiplus::GpStatus(WINGDIPAPI*)(GDIPCONST WCHAR* name,
-                                                            Gdiplus::GpFontCollection* collection,
-                                                            Gdiplus::GpFontFamily** family);
-extern NamedFontFamilyMaker createNamedFontFamily;
 
 // A new family for one text, to be freed with GdipDeleteFontFamily; the GDI+ status.
 Gdiplus::GpStatus createEditorFontFamily(Gdiplus::GpFontFamily** family);

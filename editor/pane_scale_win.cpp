@@ -1,8 +1,10 @@
 // The Pane's display scale: set by its owner, or taken from the DPI of its parent's monitor.
 #include <windows.h>
 
+#include <cmath>
+
 #include "editor/layout.h"
-#include "editor/pane.h"
+#include "editor/pane_win.h"
 #include "editor/view_scale.h"
 
 namespace morvwin {
@@ -22,6 +24,12 @@ DpiForWindow dpiForWindow() {
 }
 
 }  // namespace
+
+RECT windowRect(const Rect& box, double scale) {
+    return {static_cast<LONG>(std::floor(box.x * scale)), static_cast<LONG>(std::floor(box.y * scale)),
+            static_cast<LONG>(std::ceil((box.x + box.w) * scale)),
+            static_cast<LONG>(std::ceil((box.y + box.h) * scale))};
+}
 
 unsigned windowDpi(HWND window) noexcept {
     const DpiForWindow lookUp = dpiForWindow();

@@ -4,7 +4,7 @@
 #include <new>
 
 #if defined(_WIN32)
-#include "plugin/editor.h"
+#include "plugin/editor_win.h"
 #endif
 #include "plugin/parameters.h"
 #include "plugin/text.h"

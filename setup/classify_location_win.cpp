@@ -1,4 +1,4 @@
-#include "setup/file_checks.h"
+#include "setup/file_checks_win.h"
 
 namespace repair {
 

@@ -1,4 +1,4 @@
-#include "setup/file_deletion.h"
+#include "setup/file_deletion_win.h"
 
 #include "setup/failure.h"
 

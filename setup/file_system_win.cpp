@@ -1,4 +1,4 @@
-#include "setup/file_system.h"
+#include "setup/file_system_win.h"
 
 namespace repair {
 namespace {

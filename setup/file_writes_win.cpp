@@ -1,8 +1,8 @@
 // Putting files and folders in place: never replacing, never leaving a temporary file behind.
 #include "setup/failure.h"
-#include "setup/file_checks.h"
-#include "setup/file_handle.h"
-#include "setup/file_system.h"
+#include "setup/file_checks_win.h"
+#include "setup/file_handle_win.h"
+#include "setup/file_system_win.h"
 
 namespace repair {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "setup/held_folders.h"
+#include "setup/held_folders_win.h"
 
 namespace repair {
 namespace {

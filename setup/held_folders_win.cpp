@@ -1,7 +1,7 @@
-#include "setup/held_folders.h"
+#include "setup/held_folders_win.h"
 
 #include "setup/failure.h"
-#include "setup/file_handle.h"
+#include "setup/file_handle_win.h"
 
 namespace repair {
 namespace {
@@ -25,7 +25,7 @@ bool sameFolder(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORM
 }  // namespace
 
 FolderSecurityQuery folderSecurityQuery = windowsFolderSecurity;
-void (*afterFolderHeld)(const std::wstring& path) = nullptr;
+FolderHeldHook afterFolderHeld = nullptr;
 
 HeldFolders::~HeldFolders() {
     for (const Held& folder : held_) CloseHandle(folder.handle);

@@ -1,6 +1,6 @@
 #include <cwchar>
 
-#include "setup/file_checks.h"
+#include "setup/file_checks_win.h"
 
 namespace repair {
 

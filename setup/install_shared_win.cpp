@@ -1,11 +1,11 @@
-#include "setup/install_shared.h"
+#include "setup/install_shared_win.h"
 
 #include <vector>
 
 #include "setup/failure.h"
-#include "setup/file_checks.h"
-#include "setup/file_system.h"
-#include "setup/held_folders.h"
+#include "setup/file_checks_win.h"
+#include "setup/file_system_win.h"
+#include "setup/held_folders_win.h"
 
 namespace repair {
 namespace {

@@ -1,6 +1,6 @@
 // Folders through the shell's known-folder service, never from environment variables.
 #include "setup/failure.h"
-#include "setup/file_checks.h"
+#include "setup/file_checks_win.h"
 
 namespace repair {
 

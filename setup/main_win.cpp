@@ -6,10 +6,10 @@
 
 #include "setup/command_line.h"
 #include "setup/failure.h"
-#include "setup/install_shared.h"
-#include "setup/probe.h"
-#include "setup/setup_dialog.h"
-#include "setup/uninstall.h"
+#include "setup/install_shared_win.h"
+#include "setup/probe_win.h"
+#include "setup/setup_dialog_win.h"
+#include "setup/uninstall_win.h"
 
 namespace {
 

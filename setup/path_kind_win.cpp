@@ -1,5 +1,5 @@
 #include "setup/failure.h"
-#include "setup/file_checks.h"
+#include "setup/file_checks_win.h"
 
 namespace repair {
 namespace {

@@ -7,7 +7,7 @@ set(MORV_PREVIOUS_MODULE_FILE "${MORV_PREVIOUS_DIR}/${MORV_MODULE_FILE}" CACHE I
 
 # The libraries that differ between the builds, built again here with the same sources, options
 # and links, each link to one of them going to its build-102 copy.
-set(MORV_PREVIOUS_LIBRARIES morv_editor morv_editor_files morv_export morv_editor_win tlvst)
+set(MORV_PREVIOUS_LIBRARIES morv_editor morv_editor_win morv_plugin)
 
 function(morv_previous_library original)
   get_target_property(dir ${original} SOURCE_DIR)
@@ -56,7 +56,7 @@ enable_language(RC)
 add_library(Instrument102 MODULE ${PROJECT_SOURCE_DIR}/plugin/module.cpp ${CMAKE_CURRENT_BINARY_DIR}/version102.rc)
 morv_target(Instrument102)
 target_compile_definitions(Instrument102 PRIVATE MORV_PREVIOUS_BUILD=1)
-target_link_libraries(Instrument102 PRIVATE tlvst_102)
+target_link_libraries(Instrument102 PRIVATE morv_plugin_102)
 set_target_properties(Instrument102 PROPERTIES
   PREFIX ""
   OUTPUT_NAME "${MORV_PRODUCT_NAME}"

@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "setup/failure.h"
-#include "setup/file_checks.h"
-#include "setup/file_handle.h"
-#include "setup/probe.h"
+#include "setup/file_checks_win.h"
+#include "setup/file_handle_win.h"
+#include "setup/probe_win.h"
 
 namespace probe {
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "setup/failure.h"
-#include "setup/file_checks.h"
-#include "setup/file_handle.h"
-#include "setup/file_system.h"
+#include "setup/file_checks_win.h"
+#include "setup/file_handle_win.h"
+#include "setup/file_system_win.h"
 
 namespace repair {
 namespace {

@@ -1,7 +1,7 @@
-#include "setup/scan_status.h"
+#include "setup/scan_status_win.h"
 
 #include "setup/failure.h"
-#include "setup/file_checks.h"
+#include "setup/file_checks_win.h"
 
 namespace repair {
 namespace {

@@ -1,17 +1,17 @@
-#include "setup/setup_dialog.h"
+#include "setup/setup_dialog_win.h"
 
 #include <commctrl.h>
 
 
 #include "setup/failure.h"
 #include "setup/failure_text.h"
-#include "setup/file_checks.h"
-#include "setup/install_shared.h"
+#include "setup/file_checks_win.h"
+#include "setup/install_shared_win.h"
 #include "setup/location_status.h"
-#include "setup/scan_status.h"
-#include "setup/standalone_install.h"
-#include "setup/uninstall.h"
-#include "setup/uninstall_dialog.h"
+#include "setup/scan_status_win.h"
+#include "setup/standalone_install_win.h"
+#include "setup/uninstall_win.h"
+#include "setup/uninstall_dialog_win.h"
 
 namespace repair {
 namespace {
@@ -313,7 +313,7 @@ INT_PTR handle(SetupDialog& dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 ShellExecuteCall shellExecute = callShell;
-ULONGLONG testTimeLimitMs = 30000;
+Milliseconds testTimeLimitMs = 30000;
 
 INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {

@@ -1,5 +1,5 @@
 // The dark header of the setup dialog with the icon, the product name and the build line.
-#include "setup/setup_dialog.h"
+#include "setup/setup_dialog_win.h"
 
 namespace repair {
 namespace {

@@ -1,4 +1,4 @@
-#include "setup/standalone_install.h"
+#include "setup/standalone_install_win.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "setup/failure.h"
-#include "setup/file_checks.h"
-#include "setup/file_system.h"
+#include "setup/file_checks_win.h"
+#include "setup/file_system_win.h"
 #include "setup/payload.h"
 
 namespace repair {

@@ -7,7 +7,7 @@
 #include "plugin/class_id.h"
 #include "setup/failure.h"
 #include "setup/plugin_refs.h"
-#include "setup/probe.h"
+#include "setup/probe_win.h"
 #include "setup/probe_note.h"
 
 namespace probe {

@@ -1,5 +1,5 @@
 // The setup dialog as the uninstall: the same window, its own log and one task.
-#include "setup/uninstall_dialog.h"
+#include "setup/uninstall_dialog_win.h"
 
 #include <commctrl.h>
 
@@ -7,9 +7,9 @@
 
 #include "setup/failure.h"
 #include "setup/failure_text.h"
-#include "setup/file_checks.h"
+#include "setup/file_checks_win.h"
 #include "setup/location_status.h"
-#include "setup/uninstall.h"
+#include "setup/uninstall_win.h"
 
 namespace repair {
 

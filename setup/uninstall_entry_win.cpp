@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "setup/failure.h"
-#include "setup/file_checks.h"
-#include "setup/uninstall.h"
+#include "setup/file_checks_win.h"
+#include "setup/uninstall_win.h"
 
 namespace repair {
 namespace {

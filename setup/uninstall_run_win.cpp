@@ -1,8 +1,8 @@
 // Starting the elevated part of the uninstall, and the whole uninstall without a window.
 #include "setup/command_line.h"
 #include "setup/failure.h"
-#include "setup/setup_dialog.h"
-#include "setup/uninstall.h"
+#include "setup/setup_dialog_win.h"
+#include "setup/uninstall_win.h"
 
 namespace repair {
 

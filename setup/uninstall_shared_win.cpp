@@ -1,10 +1,10 @@
 // Removing the shared bundle, from the elevated child, only when it is exactly this package's.
 #include "setup/failure.h"
-#include "setup/file_checks.h"
-#include "setup/file_deletion.h"
-#include "setup/file_handle.h"
-#include "setup/held_folders.h"
-#include "setup/uninstall.h"
+#include "setup/file_checks_win.h"
+#include "setup/file_deletion_win.h"
+#include "setup/file_handle_win.h"
+#include "setup/held_folders_win.h"
+#include "setup/uninstall_win.h"
 
 namespace repair {
 namespace {

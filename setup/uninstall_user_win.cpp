@@ -3,9 +3,9 @@
 
 #include "setup/failure.h"
 #include "setup/failure_text.h"
-#include "setup/file_checks.h"
-#include "setup/file_deletion.h"
-#include "setup/uninstall.h"
+#include "setup/file_checks_win.h"
+#include "setup/file_deletion_win.h"
+#include "setup/uninstall_win.h"
 
 namespace repair {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "editor/pane.h"
+#include "editor/pane_win.h"
 #include "editor/view_scale.h"
-#include "standalone/main_window.h"
+#include "standalone/main_window_win.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "dialog_driver.h"
+#include "dialog_driver_win.h"
 
 #include <objbase.h>
 #include <tlhelp32.h>
 
 #include <stdexcept>
 
-#include "disk.h"
-#include "setup/file_checks.h"
-#include "setup/uninstall.h"
+#include "disk_win.h"
+#include "setup/file_checks_win.h"
+#include "setup/uninstall_win.h"
 
 namespace dialogtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "disk.h"
+#include "disk_win.h"
 
 #include <stdexcept>
 #include <vector>

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "setup/setup_dialog.h"
+#include "setup/setup_dialog_win.h"
 #include "tools/setup-shot/screen_capture_win.h"
 #include "tools/setup-shot/window_driver_win.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/morv-shot/png_writer.h"
+#include "tools/morv-shot/png_writer_win.h"
 
 namespace setupshot {
 namespace {
@@ -79,7 +79,7 @@ bool saveWindowPicture(HWND window, const std::wstring& path) {
     RECT area{};
     HBITMAP bitmap = grab(window, area);
     if (!bitmap) return false;
-    const bool saved = morvshot::writePng(bitmap, path);
+    const bool saved = shot::writePng(bitmap, path);
     DeleteObject(bitmap);
     return saved;
 }

@@ -1,7 +1,0 @@
-#include "editor/save_dialog.h"
-
-namespace morvwin {
-
-SaveDialog saveDialog = GetSaveFileNameW;
-
-}  // namespace morvwin

@@ -1,8 +1,0 @@
-// The standalone program's entry.
-#include <windows.h>
-
-#include "standalone/standalone_host.h"
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    return runStandalone(GetCommandLineW(), instance, systemWaveDevice());
-}
