@@ -13,7 +13,7 @@
 
 namespace {
 
-void checkRanges(const cli::RenderOptions& o) {
+void checkRanges(const render::RenderOptions& o) {
     if (o.style && (*o.style < 0 || *o.style >= tl::styleCount)) std::abort();
     if (o.bars && !(*o.bars == 1 || *o.bars == 2 || *o.bars == 4 || *o.bars == 8 || *o.bars == 16))
         std::abort();
@@ -26,7 +26,7 @@ void checkRanges(const cli::RenderOptions& o) {
     if (o.outputPath && o.outputPath->empty()) std::abort();
 }
 
-bool sameOptions(const cli::RenderOptions& a, const cli::RenderOptions& b) {
+bool sameOptions(const render::RenderOptions& a, const render::RenderOptions& b) {
     return a.help == b.help && a.sample == b.sample && a.style == b.style && a.bars == b.bars &&
            a.tempo == b.tempo && a.seed == b.seed && a.dials == b.dials && a.mix == b.mix &&
            a.output == b.output && a.statePath == b.statePath && a.saveStatePath == b.saveStatePath &&
@@ -75,24 +75,24 @@ void checkNumberOptions(const std::string& text) {
         return v && *v >= low && *v <= high;
     };
 
-    const cli::ParseResult tempo = cli::parseRenderOptions({"--tempo", text});
+    const render::ParseResult tempo = render::parseRenderOptions({"--tempo", text});
     if (tempo.error.empty() != inRange(number, 40.0, 300.0) ||
         (tempo.options.tempo && tempo.options.tempo != number))
         std::abort();
     for (const char* option : {"--mix", "--output"}) {
-        const cli::ParseResult unit = cli::parseRenderOptions({option, text});
+        const render::ParseResult unit = render::parseRenderOptions({option, text});
         const std::optional<double>& taken = option[2] == 'm' ? unit.options.mix : unit.options.output;
         if (unit.error.empty() != inRange(number, 0.0, 1.0) || (taken && taken != number)) std::abort();
     }
-    const cli::ParseResult dial = cli::parseRenderOptions({"--dial", "grain-size=" + text});
+    const render::ParseResult dial = render::parseRenderOptions({"--dial", "grain-size=" + text});
     if (dial.error.empty() != inRange(number, 0.0, 1.0) ||
         (!dial.options.dials.empty() && dial.options.dials[0].second != static_cast<float>(*number)))
         std::abort();
-    const cli::ParseResult seed = cli::parseRenderOptions({"--seed", text});
+    const render::ParseResult seed = render::parseRenderOptions({"--seed", text});
     if (seed.error.empty() != (integer && *integer >= 1 && *integer <= 999999) ||
         (seed.options.seed && *seed.options.seed != integer))
         std::abort();
-    const cli::ParseResult bars = cli::parseRenderOptions({"--bars", text});
+    const render::ParseResult bars = render::parseRenderOptions({"--bars", text});
     const bool power =
         integer && (*integer == 1 || *integer == 2 || *integer == 4 || *integer == 8 || *integer == 16);
     if (bars.error.empty() != power || (bars.options.bars && *bars.options.bars != integer)) std::abort();
@@ -110,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         }
     }
     if (size == 0) args.clear();
-    const cli::ParseResult result = cli::parseRenderOptions(args);
+    const render::ParseResult result = render::parseRenderOptions(args);
     if (result.error.empty()) checkRanges(result.options);
-    const cli::ParseResult separate = cli::parseRenderOptions(withSeparateValues(args));
+    const render::ParseResult separate = render::parseRenderOptions(withSeparateValues(args));
     if (separate.error != result.error || !sameOptions(separate.options, result.options)) std::abort();
     for (std::size_t i = 0; i < args.size() && i < 8; ++i) checkNumberOptions(args[i]);
     return 0;

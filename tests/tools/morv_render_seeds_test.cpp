@@ -16,9 +16,9 @@ struct Outcome {
     std::string err;
 };
 
-Outcome run(const std::vector<std::string>& args, const cli::ToolConsole& console = {}) {
+Outcome run(const std::vector<std::string>& args, const render::ToolConsole& console = {}) {
     std::ostringstream out, err;
-    const int code = cli::runRender(args, out, err, console);
+    const int code = render::runRender(args, out, err, console);
     return {code, out.str(), err.str()};
 }
 
@@ -41,7 +41,7 @@ std::vector<std::uint8_t> singleRun(std::uint32_t seed) {
     TempFolder folder;
     std::vector<std::string> args = texture;
     args.insert(args.end(), {"--seed", std::to_string(seed), "-o", utf8(folder / "one.wav")});
-    EXPECT_EQ(run(args).code, cli::exitOk);
+    EXPECT_EQ(run(args).code, render::exitOk);
     return readBytes(folder / "one.wav");
 }
 
@@ -56,7 +56,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 Outcome runSeeds(const std::string& seeds, const std::filesystem::path& folder,
-                 const cli::ToolConsole& console = {}) {
+                 const render::ToolConsole& console = {}) {
     std::vector<std::string> args = texture;
     args.insert(args.end(), {"--seeds", seeds, "-o", utf8(folder)});
     return run(args, console);
@@ -66,7 +66,7 @@ TEST(MorvRenderSeeds, EachFileEqualsASeparateRun) {
     TempFolder folder;
     const std::filesystem::path target = folder / "new" / "batch";  // created with its parent
     const Outcome r = runSeeds("5,17,99", target);
-    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+    ASSERT_EQ(r.code, render::exitOk) << r.err;
     for (const std::uint32_t seed : {5u, 17u, 99u}) {
         EXPECT_TRUE(readBytes(target / nameOf(seed)) == singleRun(seed)) << seed;
         EXPECT_NE(r.out.find("Wrote " + nameOf(seed) + " (peak "), std::string::npos) << r.out;
@@ -87,7 +87,7 @@ TEST(MorvRenderSeeds, EachFileEqualsASeparateRun) {
 TEST(MorvRenderSeeds, ARangeOnATerminalShowsOneProgressLine) {
     TempFolder folder;
     const Outcome r = runSeeds("1-3", folder.path(), {nullptr, true});
-    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+    ASSERT_EQ(r.code, render::exitOk) << r.err;
     for (const std::uint32_t seed : {1u, 2u, 3u}) EXPECT_TRUE(std::filesystem::exists(folder / nameOf(seed)));
     EXPECT_NE(r.err.find("\r3/3 files, "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" s elapsed, "), std::string::npos) << r.err;
@@ -106,18 +106,18 @@ TEST(MorvRenderSeeds, ErrorsBeforeRenderingWriteNothing) {
         int code;
         const char* names;
     } cases[] = {
-        {{"--seeds", "6-9", "-o", utf8(folder.path())}, cli::exitFailed, "exists already"},
-        {{"--seeds", "6-9", "-o", utf8(indexed.path())}, cli::exitFailed, "index.csv\" exists already"},
-        {{"--seeds", "1-2", "-o", utf8(folder / "plain file" / "sub")}, cli::exitFailed, "cannot create"},
-        {{"--seeds", "1-2", "-o", utf8(folder / "plain file")}, cli::exitFailed, "is not a folder"},
-        {{"--seeds", "0-3", "-o", utf8(folder / "x")}, cli::exitBadInput, "--seeds must be"},
-        {{"--seeds", "1,1000000", "-o", utf8(folder / "x")}, cli::exitBadInput, "--seeds must be"},
-        {{"--seeds", "9-5", "-o", utf8(folder / "x")}, cli::exitBadInput, "empty range"},
-        {{"--seeds", "", "-o", utf8(folder / "x")}, cli::exitBadInput, "--seeds must be"},
-        {{"--seeds", "4,x", "-o", utf8(folder / "x")}, cli::exitBadInput, "--seeds must be"},
-        {{"--seeds", "4,5,4", "-o", utf8(folder / "x")}, cli::exitBadInput, "seed 4 twice"},
-        {{"--seeds", "4-5", "--seed", "3", "-o", utf8(folder / "x")}, cli::exitBadInput, "drop --seed"},
-        {{"--seeds", "4-5", "--state", "s.bin", "-o", utf8(folder / "x")}, cli::exitBadInput, "--state"},
+        {{"--seeds", "6-9", "-o", utf8(folder.path())}, render::exitFailed, "exists already"},
+        {{"--seeds", "6-9", "-o", utf8(indexed.path())}, render::exitFailed, "index.csv\" exists already"},
+        {{"--seeds", "1-2", "-o", utf8(folder / "plain file" / "sub")}, render::exitFailed, "cannot create"},
+        {{"--seeds", "1-2", "-o", utf8(folder / "plain file")}, render::exitFailed, "is not a folder"},
+        {{"--seeds", "0-3", "-o", utf8(folder / "x")}, render::exitBadInput, "--seeds must be"},
+        {{"--seeds", "1,1000000", "-o", utf8(folder / "x")}, render::exitBadInput, "--seeds must be"},
+        {{"--seeds", "9-5", "-o", utf8(folder / "x")}, render::exitBadInput, "empty range"},
+        {{"--seeds", "", "-o", utf8(folder / "x")}, render::exitBadInput, "--seeds must be"},
+        {{"--seeds", "4,x", "-o", utf8(folder / "x")}, render::exitBadInput, "--seeds must be"},
+        {{"--seeds", "4,5,4", "-o", utf8(folder / "x")}, render::exitBadInput, "seed 4 twice"},
+        {{"--seeds", "4-5", "--seed", "3", "-o", utf8(folder / "x")}, render::exitBadInput, "drop --seed"},
+        {{"--seeds", "4-5", "--state", "s.bin", "-o", utf8(folder / "x")}, render::exitBadInput, "--state"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = texture;
@@ -152,13 +152,13 @@ class MorvRenderSeedsPartWay : public ::testing::Test {
         RefusedWrite::calls.store(0);
         RefusedWrite::allowed.store(3);
         RefusedWrite::interrupt = nullptr;
-        cli::batchFileWrite = RefusedWrite::write;
+        render::batchFileWrite = RefusedWrite::write;
     }
-    void TearDown() override { cli::batchFileWrite = tl::writeFileAtomically; }
+    void TearDown() override { render::batchFileWrite = tl::writeFileAtomically; }
 
     // Every file left is whole, none is a temporary one, and there is no index.
     void expectOnlyWholeFiles(const TempFolder& folder, const Outcome& r) {
-        EXPECT_EQ(r.code, cli::exitFailed);
+        EXPECT_EQ(r.code, render::exitFailed);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "index.csv"));
         std::size_t whole = 0;
@@ -194,7 +194,7 @@ TEST_F(MorvRenderSeedsPartWay, AnInterruptionBeforeTheFirstFileWritesNothing) {
     TempFolder folder;
     std::atomic<bool> interrupted{true};
     const Outcome r = runSeeds("1-5", folder.path(), {&interrupted, false});
-    EXPECT_EQ(r.code, cli::exitFailed);
+    EXPECT_EQ(r.code, render::exitFailed);
     EXPECT_NE(r.err.find("interrupted; no file was written"), std::string::npos) << r.err;
     EXPECT_TRUE(folder.entries().empty());
 }

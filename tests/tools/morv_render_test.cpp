@@ -25,7 +25,7 @@ struct Outcome {
 
 Outcome run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    const int code = cli::runRender(args, out, err);
+    const int code = render::runRender(args, out, err);
     return {code, out.str(), err.str()};
 }
 
@@ -59,7 +59,7 @@ TEST(MorvRender, DefaultRunWritesTheExportOfTheDefaultTexture) {
         InFolder here(folder.path());
         r = run({});
     }
-    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+    ASSERT_EQ(r.code, render::exitOk) << r.err;
     EXPECT_TRUE(r.err.empty());
     const tl::LoopRef loop = tl::renderTexture(tl::Settings{}, tl::builtInSource(), 1);
     ASSERT_TRUE(loop);
@@ -87,7 +87,7 @@ TEST(MorvRender, OptionsShapeTheTexture) {
     const Outcome r = run({"--sample", utf8(sample), "--style", "drone", "--bars=2", "--tempo", "96.504",
                            "--seed", "7", "--dial", "GRAIN-SIZE=0.25", "--dial", "pan spread=1", "--mix",
                            "0.5", "--output", "0.5", "-o", utf8(target)});
-    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+    ASSERT_EQ(r.code, render::exitOk) << r.err;
 
     tl::Settings expected;
     expected.style = 3;
@@ -143,7 +143,7 @@ TEST(MorvRender, BadInputLeavesNoFileAndExits2) {
         std::vector<std::string> args = {"-o", out};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Outcome r = run(args);
-        EXPECT_EQ(r.code, cli::exitBadInput) << c.names;
+        EXPECT_EQ(r.code, render::exitBadInput) << c.names;
         EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.wav")) << c.names;
@@ -157,7 +157,7 @@ TEST(MorvRender, SavedStateRendersTheSameFile) {
     const std::string first = utf8(folder / "first.wav"), second = utf8(folder / "second.wav");
     const Outcome saved = run({"--style", "Glitch", "--bars", "1", "--seed", "4021", "--dial", "delay=0.6",
                                "--mix", "0.25", "--output", "0.5", "--save-state", state, "-o", first});
-    ASSERT_EQ(saved.code, cli::exitOk) << saved.err;
+    ASSERT_EQ(saved.code, render::exitOk) << saved.err;
     EXPECT_NE(saved.out.find("Saved the state to"), std::string::npos);
     const std::vector<std::uint8_t> stateBytes = readBytes(folder / utf8Path(u8"zustand ä.xtl"));
     ASSERT_GE(stateBytes.size(), 4u);
@@ -165,14 +165,14 @@ TEST(MorvRender, SavedStateRendersTheSameFile) {
 
     // The state carries the texture, the sample and the Dry/Wet and Output values.
     const Outcome loaded = run({"--state", state, "-o", second});
-    ASSERT_EQ(loaded.code, cli::exitOk) << loaded.err;
+    ASSERT_EQ(loaded.code, render::exitOk) << loaded.err;
     EXPECT_EQ(readBytes(folder / "second.wav"), readBytes(folder / "first.wav"));
     EXPECT_NE(loaded.out.find("Style: Glitch, tempo 122.00 BPM, seed 4021"), std::string::npos) << loaded.out;
     EXPECT_NE(loaded.out.find("Dry/Wet 0.250, Output 0.500"), std::string::npos) << loaded.out;
 
     // Explicit controls override the saved ones.
     const Outcome louder = run({"--state", state, "--output", "1", "-o", utf8(folder / "third.wav")});
-    ASSERT_EQ(louder.code, cli::exitOk) << louder.err;
+    ASSERT_EQ(louder.code, render::exitOk) << louder.err;
     EXPECT_NE(readBytes(folder / "third.wav"), readBytes(folder / "first.wav"));
 }
 
@@ -193,14 +193,14 @@ TEST(MorvRender, BadStatesLeaveNoFileAndExit2) {
         std::vector<std::string> args = {"-o", out};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Outcome r = run(args);
-        EXPECT_EQ(r.code, cli::exitBadInput) << c.names;
+        EXPECT_EQ(r.code, render::exitBadInput) << c.names;
         EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(folder.entries(), std::vector<std::filesystem::path>{"garbage.xtl"});
 
     const Outcome unwritable = run({"--save-state", utf8(folder / "none" / "s.xtl"), "-o", out});
-    EXPECT_EQ(unwritable.code, cli::exitFailed);
+    EXPECT_EQ(unwritable.code, render::exitFailed);
     EXPECT_NE(unwritable.err.find("cannot write the state"), std::string::npos);
     EXPECT_EQ(folder.entries(), std::vector<std::filesystem::path>{"garbage.xtl"}) << "no WAV either";
 }
@@ -208,7 +208,7 @@ TEST(MorvRender, BadStatesLeaveNoFileAndExit2) {
 TEST(MorvRender, UnwritableTargetFailsWithoutLeftovers) {
     TempFolder folder;
     const Outcome r = run({"-o", utf8(folder / "no such folder" / "x.wav")});
-    EXPECT_EQ(r.code, cli::exitFailed);
+    EXPECT_EQ(r.code, render::exitFailed);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos);
     EXPECT_TRUE(folder.entries().empty());
 }
@@ -220,8 +220,8 @@ class MorvRenderNumbers : public ::testing::Test, public testing_locale::InLocal
 };
 
 TEST_P(MorvRenderNumbers, OptionsAreReadInTheClassicForm) {
-    const cli::ParseResult good =
-        cli::parseRenderOptions({"--tempo=96.504", "--mix", "0.25", "--output", "1e-1", "--dial",
+    const render::ParseResult good =
+        render::parseRenderOptions({"--tempo=96.504", "--mix", "0.25", "--output", "1e-1", "--dial",
                                  "density=0.75", "--bars", "+2", "--seed", " 042"});
     ASSERT_EQ(good.error, "");
     EXPECT_EQ(good.options.tempo, 96.504);
@@ -246,7 +246,7 @@ TEST_P(MorvRenderNumbers, OptionsAreReadInTheClassicForm) {
         {{"--mix", "0x1p+-9999999999999999999"}, "--mix must be"},
     };
     for (const auto& c : bad) {
-        const cli::ParseResult r = cli::parseRenderOptions(c.args);
+        const render::ParseResult r = render::parseRenderOptions(c.args);
         EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
     }
 }
@@ -259,7 +259,7 @@ TEST_P(MorvRenderNumbers, TheReportAndTheFileNameUseDecimalPoints) {
         r = run(
             {"--bars", "1", "--tempo", "300", "--mix", "0.5", "--output", "0.5", "--dial", "stretch=0.25"});
     }
-    ASSERT_EQ(r.code, cli::exitOk) << r.err;
+    ASSERT_EQ(r.code, render::exitOk) << r.err;
     EXPECT_EQ(folder.entries(),
               std::vector<std::filesystem::path>{"MORV TESK 1.0-Atmospheric-1b-300.00bpm-271828.wav"});
     for (const char* line : {"Loop: 1 bars, 0.800 s, 38400 frames", "tempo 300.00 BPM",
@@ -290,17 +290,17 @@ TEST(MorvRender, FinishesOnceTheFileIsInPlace) {
     FinishedCall::target = folder / "done.wav";
     FinishedCall::codes.clear();
     std::ostringstream out, err;
-    const int code = cli::runRender({"--bars", "1", "-o", utf8(FinishedCall::target)}, out, err,
+    const int code = render::runRender({"--bars", "1", "-o", utf8(FinishedCall::target)}, out, err,
                                     {nullptr, false, FinishedCall::finished});
-    ASSERT_EQ(code, cli::exitOk) << err.str();
-    EXPECT_EQ(FinishedCall::codes, std::vector<int>{cli::exitOk});
+    ASSERT_EQ(code, render::exitOk) << err.str();
+    EXPECT_EQ(FinishedCall::codes, std::vector<int>{render::exitOk});
     EXPECT_TRUE(FinishedCall::bytesThen == readBytes(FinishedCall::target));
     EXPECT_GT(FinishedCall::bytesThen.size(), 44u);
     EXPECT_EQ(folder.entries().size(), 1u) << "no temporary file beside it";
 
     FinishedCall::codes.clear();
-    const int refused = cli::runRender({"--bars", "3"}, out, err, {nullptr, false, FinishedCall::finished});
-    EXPECT_EQ(refused, cli::exitBadInput);
+    const int refused = render::runRender({"--bars", "3"}, out, err, {nullptr, false, FinishedCall::finished});
+    EXPECT_EQ(refused, render::exitBadInput);
     EXPECT_TRUE(FinishedCall::codes.empty()) << "a failure returns as before";
 }
 
@@ -308,17 +308,17 @@ TEST(MorvRender, AnInterruptedRenderWritesNothing) {
     TempFolder folder;
     const std::atomic<bool> interrupted{true};
     std::ostringstream out, err;
-    const int code = cli::runRender({"--bars", "1", "--save-state", utf8(folder / "s.bin"), "-o",
+    const int code = render::runRender({"--bars", "1", "--save-state", utf8(folder / "s.bin"), "-o",
                                      utf8(folder / "x.wav")},
                                     out, err, {&interrupted, false, nullptr});
-    EXPECT_EQ(code, cli::exitFailed);
+    EXPECT_EQ(code, render::exitFailed);
     EXPECT_NE(err.str().find("interrupted; nothing was written"), std::string::npos) << err.str();
     EXPECT_TRUE(folder.entries().empty());
 }
 
 TEST(MorvRender, Help) {
     const Outcome r = run({"--help"});
-    EXPECT_EQ(r.code, cli::exitOk);
+    EXPECT_EQ(r.code, render::exitOk);
     EXPECT_NE(r.out.find("--sample PATH"), std::string::npos);
 }
 

@@ -47,8 +47,8 @@ int wmain(int argc, wchar_t** argv) {
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(tl::utf8FromWide(argv[i]));
-    const cli::ToolConsole console{&interrupted, _isatty(_fileno(stderr)) != 0, endAtOnce};
-    return cli::runRender(args, std::cout, std::cerr, console);
+    const render::ToolConsole console{&interrupted, _isatty(_fileno(stderr)) != 0, endAtOnce};
+    return render::runRender(args, std::cout, std::cerr, console);
 }
 #else
 #include <unistd.h>
@@ -60,7 +60,7 @@ extern "C" void onInterrupt(int) {
 int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     std::vector<std::string> args(argv + 1, argv + argc);
-    const cli::ToolConsole console{&interrupted, isatty(STDERR_FILENO) != 0, endAtOnce};
-    return cli::runRender(args, std::cout, std::cerr, console);
+    const render::ToolConsole console{&interrupted, isatty(STDERR_FILENO) != 0, endAtOnce};
+    return render::runRender(args, std::cout, std::cerr, console);
 }
 #endif

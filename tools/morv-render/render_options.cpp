@@ -7,7 +7,7 @@
 
 #include "engine/number_text.h"
 
-namespace cli {
+namespace render {
 namespace {
 
 std::string canonical(const std::string& name) {
@@ -223,4 +223,4 @@ ParseResult parseRenderOptions(const std::vector<std::string>& args) {
     return result;
 }
 
-}  // namespace cli
+}  // namespace render

@@ -9,7 +9,7 @@
 
 #include "engine/settings.h"
 
-namespace cli {
+namespace render {
 
 struct RenderOptions {
     bool help = false;
@@ -44,4 +44,4 @@ std::optional<int> dialIndex(const std::string& name);
 
 extern const char* const renderUsage;
 
-}  // namespace cli
+}  // namespace render

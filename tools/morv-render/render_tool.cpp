@@ -17,7 +17,7 @@
 #include "engine/worker_pool.h"
 #include "tools/morv-render/render_options.h"
 
-namespace cli {
+namespace render {
 namespace {
 
 // A saved state file as the engine's input stream.
@@ -232,4 +232,4 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return finish(exitOk);
 }
 
-}  // namespace cli
+}  // namespace render

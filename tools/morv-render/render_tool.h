@@ -7,7 +7,7 @@
 
 #include "tools/morv-render/seed_batch.h"
 
-namespace cli {
+namespace render {
 
 inline constexpr int exitOk = 0;
 inline constexpr int exitFailed = 1;    // the render or the write failed
@@ -18,4 +18,4 @@ inline constexpr int exitBadInput = 2;  // bad options, out-of-range values, unu
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               const ToolConsole& console = {});
 
-}  // namespace cli
+}  // namespace render

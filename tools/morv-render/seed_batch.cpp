@@ -17,7 +17,7 @@
 #include "engine/worker_pool.h"
 #include "tools/morv-render/render_tool.h"
 
-namespace cli {
+namespace render {
 
 BatchWrite batchFileWrite = tl::writeFileAtomically;
 
@@ -236,4 +236,4 @@ int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostrea
     return exitOk;
 }
 
-}  // namespace cli
+}  // namespace render

@@ -12,7 +12,7 @@
 #include "engine/settings.h"
 #include "engine/source.h"
 
-namespace cli {
+namespace render {
 
 struct SeedBatch {
     tl::Settings texture;  // every option applied; the seed is replaced per file
@@ -40,4 +40,4 @@ using BatchWrite = bool (*)(const std::filesystem::path& target, std::span<const
                             bool replace);
 extern BatchWrite batchFileWrite;
 
-}  // namespace cli
+}  // namespace render
