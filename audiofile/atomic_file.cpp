@@ -1,4 +1,5 @@
 #include "audiofile/atomic_file.h"
+#include "audiofile/seams.h"
 
 #include <algorithm>
 #include <string>

@@ -14,10 +14,4 @@ namespace tl {
 bool writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                          bool replace);
 
-#ifdef _WIN32
-// The one write into the temporary file (WriteFile); tests replace it to make a write fail.
-using FileWrite = bool (*)(void* file, const std::uint8_t* data, std::uint32_t count, std::uint32_t* written);
-extern FileWrite atomicFileWrite;
-#endif
-
 }  // namespace tl

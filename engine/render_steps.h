@@ -8,6 +8,7 @@
 #include <span>
 
 #include "engine/loop.h"
+#include "engine/seams.h"
 #include "engine/patterns.h"
 #include "engine/settings.h"
 #include "engine/source.h"
@@ -78,13 +79,6 @@ void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames);
 void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
                std::span<StereoFrame> frames);
 
-// A test's view of the bars a render works on, null in the product: `beforeBar` runs ahead of each
-// bar's cancellation check, `barRendered` after the bar's grains, on whichever thread renders it.
-struct BarProbe {
-    void (*beforeBar)(std::uint64_t generation);
-    void (*barRendered)(std::uint64_t generation);
-};
-extern std::atomic<const BarProbe*> barProbe;
 void probeBeforeBar(std::uint64_t generation);
 void probeBarRendered(std::uint64_t generation);
 

@@ -4,7 +4,7 @@
 #   of which lie under it, so no include runs back up;
 # - a file that includes a Windows header is named *_win.*, unless it keeps the Windows part
 #   behind _WIN32 so that both trees build it;
-# - a seam declared in a folder's seams_win.h ("extern Type name;") is assigned only where it is
+# - a seam declared in a folder's seams.h or seams_win.h ("extern Type name;") is assigned only where it is
 #   defined with its default, at the start of a line; the tests change seams, the product never.
 set -euo pipefail
 root=$1
@@ -36,8 +36,8 @@ folder_of() {
   printf '%s' "$best"
 }
 
-seams=$(find . \( -name build -o -name .git -o -name tests \) -prune -o -name seams_win.h -print0 |
-        xargs -0 -r sed -n 's/^[[:space:]]*extern[[:space:]]\{1,\}[A-Za-z_][A-Za-z0-9_:]*[[:space:]]\{1,\}\([A-Za-z_][A-Za-z0-9_]*\);.*/\1/p' |
+seams=$(find . \( -name build -o -name .git -o -name tests \) -prune -o \( -name seams.h -o -name seams_win.h \) -print0 |
+        xargs -0 -r sed -n 's/^[[:space:]]*extern[[:space:]]\{1,\}.*[^A-Za-z0-9_]\([A-Za-z_][A-Za-z0-9_]*\);.*/\1/p' |
         sort -u)
 
 failed=0
@@ -68,7 +68,7 @@ while IFS= read -r -d '' file; do
     while IFS= read -r line; do
       echo "FAIL: $file changes the seam $seam: ${line#*:}"
       failed=1
-    done < <(grep -nE "(^|[^A-Za-z0-9_.>])$seam(\.[A-Za-z_]+)?[[:space:]]*=[^=]|&$seam([^A-Za-z0-9_]|$)|(swap|exchange)\($seam([^A-Za-z0-9_]|$)" "$file" |
+    done < <(grep -nE "(^|[^A-Za-z0-9_.>])$seam(\.[A-Za-z_]+)?[[:space:]]*=[^=]|&$seam([^A-Za-z0-9_]|$)|(swap|exchange)\($seam([^A-Za-z0-9_]|$)|(^|[^A-Za-z0-9_.>])$seam\.(store|exchange|compare_exchange_[a-z]+)\(" "$file" |
              grep -vE "^[0-9]+:[A-Za-z_][A-Za-z0-9_:<>]*[[:space:]]+$seam[[:space:]]*=" || true)
   done
 done < <(find . \( -name build -o -name .git \) -prune -o -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' \) -print0)

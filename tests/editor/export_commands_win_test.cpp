@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audiofile/atomic_file.h"
+#include "audiofile/seams.h"
 #include "audiofile/export_name.h"
 #include "audiofile/export_wav.h"
 #include "editor/drop_target_win.h"

@@ -7,6 +7,7 @@
 #include "audiofile/atomic_file.h"
 #include "tests/audiofile/temp_folder.h"
 #include "tools/morv-render/render_tool.h"
+#include "tools/morv-render/seams.h"
 
 namespace {
 

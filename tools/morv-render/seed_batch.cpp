@@ -16,6 +16,7 @@
 #include "engine/renderer.h"
 #include "engine/worker_pool.h"
 #include "tools/morv-render/render_tool.h"
+#include "tools/morv-render/seams.h"
 
 namespace render {
 

@@ -35,9 +35,4 @@ struct ToolConsole {
 // Answers the exit code; on failure one line on `err` names the problem and the files written.
 int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostream& out, std::ostream& err);
 
-// The whole-file write the batch uses; tests replace it to refuse a file part-way.
-using BatchWrite = bool (*)(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                            bool replace);
-extern BatchWrite batchFileWrite;
-
 }  // namespace render
