@@ -56,15 +56,7 @@ const wchar_t* windowClass() {
 
 // The window's pixels, copied from its device context after it painted.
 HBITMAP capture(HWND window, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = shot::pictureBitmap(width, height);
     if (!bitmap) return nullptr;
     HDC source = GetDC(window);
     HDC memory = CreateCompatibleDC(source);
@@ -142,15 +134,7 @@ bool paintScaled(const shot::StateEntry& entry, const std::wstring& folder, int 
     shot.state.look.scale = scale;
     const int width = morvwin::scaledLength(morvwin::frameWidth, scale);
     const int height = morvwin::scaledLength(morvwin::frameHeight, scale);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = shot::pictureBitmap(width, height);
     if (!bitmap) return false;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);

@@ -26,6 +26,18 @@ bool pngEncoder(CLSID& id) {
 
 }  // namespace
 
+HBITMAP pictureBitmap(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
 bool writePng(HBITMAP bitmap, const std::wstring& path) {
     CLSID encoder{};
     if (!pngEncoder(encoder)) return false;
