@@ -480,18 +480,19 @@ TEST_F(PaneTest, SeedEntryIsClosedByTheNextPress) {
     EXPECT_EQ(settings().seed, 42u);
 }
 
-// The colours the screen shows over a window's whole outer rectangle, as 0xRRGGBB by point.
-std::vector<std::uint32_t> screenColours(HWND box, RECT& outer) {
+// The colours a window shows over its whole outer rectangle, as 0xRRGGBB by point, read from its
+// own window surface, so another program's window above it cannot hide them.
+std::vector<std::uint32_t> shownColours(HWND box, RECT& outer) {
     RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
     GetWindowRect(box, &outer);
     std::vector<std::uint32_t> shown;
-    HDC screen = GetDC(nullptr);
-    for (int y = outer.top; y < outer.bottom; ++y)
-        for (int x = outer.left; x < outer.right; ++x) {
-            const COLORREF c = GetPixel(screen, x, y);
+    HDC dc = GetWindowDC(box);
+    for (int y = 0; y < outer.bottom - outer.top; ++y)
+        for (int x = 0; x < outer.right - outer.left; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
             shown.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
         }
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(box, dc);
     return shown;
 }
 
@@ -504,12 +505,11 @@ bool bright(std::uint32_t rgb) {
 struct EntryPixels {
     int height = 0;
     std::size_t area = 0, frameWrong = 0, background = 0, text = 0;
-    bool looksRight() const { return frameWrong == 0 && background > area / 2 && text > 10; }
 };
 
 EntryPixels entryPixels(HWND edit) {
     RECT outer{};
-    const std::vector<std::uint32_t> shown = screenColours(edit, outer);
+    const std::vector<std::uint32_t> shown = shownColours(edit, outer);
     EntryPixels p;
     const int width = outer.right - outer.left;
     p.height = outer.bottom - outer.top;
@@ -533,30 +533,24 @@ TEST_F(PaneTest, TheEntryBoxTakesTheBoxColours) {
         const char* name;
         int x, y;
     } boxes[] = {{"tempo", 430, 30}, {"seed", 300, 160}};
-    // Read from the screen, so on top; both boxes stay on the screen when the window is moved
-    // right, clear of the point where other test programs drop their drags.
-    const auto onTop = [this] {
-        SetWindowPos(parent, HWND_TOPMOST, 600, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    };
-    onTop();
+    // Covered by another window, as another test program's may be: the box's own surface still
+    // shows its colours.
+    HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(cover, nullptr);
     for (const auto& b : boxes) {
         wintest::click(window, b.x, b.y);
         HWND edit = GetDlgItem(window, 0x37);
         ASSERT_NE(edit, nullptr) << b.name;
         SendMessageW(edit, EM_SETSEL, 0, 0);  // the text in its own colours, not the selection's
-        // Another program's new window may still cover this one for a moment. Nothing is pumped
-        // meanwhile, so a focus loss to that program cannot close the box.
-        EntryPixels p;
-        for (int attempt = 0; attempt < 20 && !(p = entryPixels(edit)).looksRight(); ++attempt) {
-            onTop();
-            Sleep(50);
-        }
+        const EntryPixels p = entryPixels(edit);
         EXPECT_EQ(p.height, 24) << b.name << ": the size stays as it was";
         EXPECT_EQ(p.frameWrong, 0u) << b.name << ": the frame is the outline colour, never white";
         EXPECT_GT(p.background, p.area / 2) << b.name << ": the box's own fill";
         EXPECT_GT(p.text, 10u) << b.name << ": light text on it";
         SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
     }
+    DestroyWindow(cover);
 }
 
 TEST_F(PaneTest, LockedBarsOnlyExplain) {
