@@ -35,21 +35,30 @@ test_tree() {
   count "build/$1-test.log"
 }
 
-# Builds in the background, one tree after another; `built` shows a tree's messages and status.
-build_meanwhile() {
-  (for tree in "$@"; do
-    build "$tree" >"build/$tree-build.out" 2>&1
-    echo $? >"build/$tree-build.status"
-  done) &
-  background=$!
+# A tree built and then tested in the background, its output kept in files; `built` shows a
+# tree's build messages and status.
+in_background() {
+  local tree=$1
+  shift
+  rm -f "build/$tree-build.status" "build/$tree-test.log" "build/$tree-test.status"
+  (build "$tree" >"build/$tree-build.out" 2>&1
+   echo $? >"build/$tree-build.status"
+   if [ "$(cat "build/$tree-build.status")" = 0 ]; then
+     "$@" >"build/$tree-test.log" 2>&1
+     echo $? >"build/$tree-test.status"
+   fi) &
 }
 built() {
   cat "build/$1-build.out"
   [ "$(cat "build/$1-build.status")" = 0 ]
 }
 
-# The native trees' tests leave cores idle for minutes: the Windows and fuzz trees build meanwhile.
-build_meanwhile win64 fuzz
+# The native trees' tests leave cores idle for minutes, and the Windows tests mostly wait on Wine:
+# the Windows and fuzz trees build and run beside the native ones.
+in_background win64 ctest --preset win64 -j "$jobs"
+windows=$!
+in_background fuzz ./scripts/run-fuzzers.sh build/fuzz
+fuzzing=$!
 for tree in native asan tsan; do
   echo "== $tree"
   build_ok=true
@@ -61,27 +70,20 @@ for tree in native asan tsan; do
     failed=$((failed + 1))
   fi
 done
-wait "$background"
 
-# The fuzz targets run beside the Windows tests, which mostly wait on Wine and leave cores idle.
-fuzz_ok=false
-rm -f build/fuzz-test.log
-if built fuzz; then
-  fuzz_ok=true
-  ./scripts/run-fuzzers.sh build/fuzz >build/fuzz-test.log 2>&1 &
-  fuzzing=$!
-fi
-
+wait "$windows"
 echo "== win64"
 if built win64; then
-  test_tree win64
+  cat build/win64-test.log
+  count build/win64-test.log
 else
   echo "win64: build failed"
   failed=$((failed + 1))
 fi
 
+wait "$fuzzing"
 echo "== fuzz"
-if $fuzz_ok && wait "$fuzzing"; then
+if built fuzz && [ "$(cat build/fuzz-test.status)" = 0 ]; then
   cat build/fuzz-test.log
   passed=$((passed + $(sed -nE 's/^fuzz: ([0-9]+) passed.*/\1/p' build/fuzz-test.log)))
 else
