@@ -15,6 +15,7 @@
 #include "editor/frame_win.h"
 #include "editor/layout.h"
 #include "editor/view_scale.h"
+#include "tests/editor/frame_pixels_win.h"
 
 namespace morvwin {
 namespace {
@@ -30,45 +31,6 @@ struct Gdiplus {
     }
     ULONG_PTR token = 0;
     bool started = false;
-};
-
-// A 32-bit top-down bitmap of the scaled frame's size, filled with magenta.
-class Pixels {
-  public:
-    explicit Pixels(double scale)
-        : width(scaledLength(frameWidth, scale)), height(scaledLength(frameHeight, scale)) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-        for (int i = 0; i < width * height; ++i) bits[i] = 0xFF00FF;
-    }
-    ~Pixels() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    Pixels(const Pixels&) = delete;
-    Pixels& operator=(const Pixels&) = delete;
-
-    std::uint32_t at(int x, int y) const {
-        GdiFlush();
-        return bits[y * width + x] & 0xFFFFFF;
-    }
-
-    const int width, height;
-    HDC dc = nullptr;
-
-  private:
-    HBITMAP bitmap = nullptr;
-    std::uint32_t* bits = nullptr;
-    HGDIOBJ previous = nullptr;
 };
 
 struct Probe {
@@ -98,7 +60,7 @@ TEST(ScaledEditorFrame, ColoursAtScaledInteriorPoints) {
         look.hasSink = true;
         look.scale = f;
         WaveCache cache;
-        Pixels pixels(f);
+        FramePixels pixels(f);
         drawFrame(pixels.dc, *engine, cache, look);
         for (const Probe& p : defaultProbes) {
             const int x = static_cast<int>(std::lround(p.x * f)), y = static_cast<int>(std::lround(p.y * f));
@@ -119,7 +81,7 @@ TEST(ScaledEditorFrame, LinesAreDrawnAtTheScaledPenWidth) {
     look.hasSink = true;
     look.scale = 2;
     WaveCache cache;
-    Pixels pixels(2);
+    FramePixels pixels(2);
     drawFrame(pixels.dc, *engine, cache, look);
     for (const int x : {100, 900, 1800}) {
         EXPECT_EQ(pixels.at(x, 1193), 0x131518u) << x;

@@ -19,6 +19,7 @@
 #include "editor/palette.h"
 #include "engine/edits.h"
 #include "engine/patterns.h"
+#include "tests/editor/frame_pixels_win.h"
 
 namespace morvwin {
 namespace {
@@ -35,44 +36,6 @@ class GdiplusEnvironment : public ::testing::Environment {
     ULONG_PTR token = 0;
 };
 const auto* const gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
-
-// A 940 x 672 32-bit top-down bitmap selected into a memory context, filled with magenta.
-class Pixels {
-  public:
-    Pixels() {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = frameWidth;
-        info.bmiHeader.biHeight = -frameHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        bitmap =
-            CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-        for (int i = 0; i < frameWidth * frameHeight; ++i) bits[i] = 0xFF00FF;
-    }
-    ~Pixels() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    Pixels(const Pixels&) = delete;
-    Pixels& operator=(const Pixels&) = delete;
-
-    std::uint32_t at(int x, int y) const {
-        GdiFlush();
-        return bits[y * frameWidth + x] & 0xFFFFFF;
-    }
-
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-
-  private:
-    std::uint32_t* bits = nullptr;
-    HGDIOBJ previous = nullptr;
-};
 
 // An engine whose worker is stopped at once, so every frame shows the same state.
 std::unique_ptr<tl::Engine> stillEngine() {
@@ -165,7 +128,7 @@ std::vector<StateCase> stateCases() {
     };
 }
 
-void expectProbes(const Pixels& pixels, const tl::Engine& engine, const std::vector<Probe>& probes) {
+void expectProbes(const FramePixels& pixels, const tl::Engine& engine, const std::vector<Probe>& probes) {
     const tl::Settings settings = tl::viewSnapshot(engine).settings;
     for (const Probe& p : probes) {
         const std::uint32_t want = p.expected(settings), got = pixels.at(p.x, p.y);
@@ -195,7 +158,7 @@ TEST(EditorFrame, ColoursAtInteriorPointsBufferedAndDirect) {
             PaneLook look;
             look.hasSink = true;
             c.set(*engine, look);
-            Pixels pixels;
+            FramePixels pixels;
             WaveCache cache;
             bitmapRequests = 0;
             {
@@ -223,7 +186,7 @@ HBITMAP WINAPI recordedBitmap(HDC dc, int width, int height) {
 
 TEST(EditorFrame, AnExceptionEndsTheDrawingButNotTheCopy) {
     auto engine = stillEngine();
-    Pixels pixels;
+    FramePixels pixels;
     WaveCache cache;
     framePainter = throwingPainter;
     createFrameBitmap = recordedBitmap;
@@ -242,7 +205,7 @@ TEST(EditorFrame, StandaloneTempoBoxIsWide) {
     auto engine = stillEngine();
     PaneLook look;
     look.hover = control::tempo;
-    Pixels pixels;
+    FramePixels pixels;
     WaveCache cache;
     drawFrame(pixels.dc, *engine, cache, look);
     // The hovered wide box fills with the separator grey; with a sink that spot is the mode button.
@@ -287,7 +250,7 @@ TEST(EditorFrame, WmPaintDrawsTheWindowAndValidatesIt) {
         }
         RECT pending{};
         EXPECT_FALSE(GetUpdateRect(window, &pending, FALSE)) << "EndPaint validated the window";
-        Pixels pixels;
+        FramePixels pixels;
         HDC dc = GetDC(window);
         BitBlt(pixels.dc, 0, 0, frameWidth, frameHeight, dc, 0, 0, SRCCOPY);
         ReleaseDC(window, dc);
@@ -298,7 +261,7 @@ TEST(EditorFrame, WmPaintDrawsTheWindowAndValidatesIt) {
 }
 
 TEST(Canvas, KeepsTheLastFailureAndNeverThrows) {
-    Pixels pixels;
+    FramePixels pixels;
     {
         Canvas canvas(pixels.dc);
         canvas.roundRect(100, 100, 50, 40, 0x52DCEC, 8, 1, false);
