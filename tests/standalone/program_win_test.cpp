@@ -246,7 +246,10 @@ TEST(NormalRun, WithoutADevicePreviewShowsItIsUnavailable) {
         // Sent, not posted, so that it has been handled before the colour is read.
         SendMessageW(editor, WM_KEYDOWN, VK_SPACE, 1);
         SendMessageW(editor, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));  // off the button, so no hover wash
-        greyAfter = fillAt() == 0x1D2024u;
+        // The pointer is shared with the test programs beside this one: one may leave it over the
+        // button, which then shows its hover wash over the same grey fill.
+        const COLORREF after = fillAt();
+        greyAfter = after == 0x1D2024u || after == 0x2C2F32u;
         PostMessageW(window, WM_CLOSE, 0, 0);
     });
     const int code = runInProcess(L"standalone.exe", device);
