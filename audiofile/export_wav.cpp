@@ -13,10 +13,9 @@ namespace tl {
 namespace {
 
 constexpr std::uint32_t golden = 0x9E3779B9u;
-constexpr std::uint32_t counterStep = 0x3C6EF372u;  // twice the golden increment: two draws per sample
+constexpr std::uint32_t counterStep = ditherCounterStep;
 constexpr std::size_t blockFrames = 1024;
 constexpr std::size_t pieceFrames = 16 * blockFrames;  // frames each pool piece encodes
-static_assert(ditherCounterAt(1) == ditherStart + counterStep);
 
 float ditherUniform(std::uint32_t v) {
     v ^= v >> 16;

@@ -10,6 +10,8 @@
 namespace tl {
 
 inline constexpr std::uint32_t ditherStart = 6481;
+// Twice the golden increment: each sample draws two values.
+inline constexpr std::uint32_t ditherCounterStep = 0x3C6EF372u;
 inline constexpr std::size_t exportHeaderBytes = 44;
 
 // Writes 24-bit little-endian samples with triangular dither of +-0.95 LSB, one after the other
@@ -37,7 +39,7 @@ class Pcm24DitherWriter {
 
 // The sample counter of the dither after `samples` samples from the start of a file.
 constexpr std::uint32_t ditherCounterAt(std::uint64_t samples) {
-    return ditherStart + static_cast<std::uint32_t>(samples) * 0x3C6EF372u;
+    return ditherStart + static_cast<std::uint32_t>(samples) * ditherCounterStep;
 }
 
 // The complete file of the loop's N frames: a 44-byte header and 6 N bytes of audio. `mix` is the

@@ -47,19 +47,21 @@ void HeldFolders::hold(const std::wstring& path, bool createdThisRun) {
 }
 
 bool HeldFolders::intact(const std::wstring& path) const {
-    for (const Held& folder : held_) {
-        if (folder.path != path) continue;
-        const FileHandle now(openFolder(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-        BY_HANDLE_FILE_INFORMATION identity{};
-        return now.valid() && GetFileInformationByHandle(now.get(), &identity) && plainFolder(identity) &&
-               sameFolder(identity, folder.identity);
-    }
+    for (const Held& folder : held_)
+        if (folder.path == path) return stillLeadsThere(folder);
     return false;
 }
 
 void HeldFolders::requireIntact() const {
     for (const Held& folder : held_)
-        if (!intact(folder.path)) throw Failure{ForeignAtDestination, folder.path};
+        if (!stillLeadsThere(folder)) throw Failure{ForeignAtDestination, folder.path};
+}
+
+bool HeldFolders::stillLeadsThere(const Held& folder) {
+    const FileHandle now(openFolder(folder.path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    BY_HANDLE_FILE_INFORMATION identity{};
+    return now.valid() && GetFileInformationByHandle(now.get(), &identity) && plainFolder(identity) &&
+           sameFolder(identity, folder.identity);
 }
 
 void HeldFolders::release(const std::wstring& path) {

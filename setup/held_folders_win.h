@@ -39,6 +39,8 @@ class HeldFolders {
         HANDLE handle;
         BY_HANDLE_FILE_INFORMATION identity;
     };
+    // The path still names the folder that was held.
+    static bool stillLeadsThere(const Held& folder);
     std::vector<Held> held_;
 };
 
