@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/seams.h"
 #include "tests/engine/engine_image.h"
 
 namespace testing_runtime {
@@ -73,6 +75,35 @@ inline bool waitForRender(const tl::Engine& engine,
     }
     return false;
 }
+
+// Holds every bar of the watched render until its engine has moved the live generation away, and
+// counts the bars that get rendered all the same.
+struct HeldBars {
+    // Watches the next render `engine` starts (call before the edit that starts it).
+    static void watchNext(const tl::Engine& engine) {
+        arrived.store(0);
+        rendered.store(0);
+        live = &engine.requestedGeneration;
+        watched.store(engine.requestedGeneration.load() + 1);
+        static constexpr tl::BarProbe probe{beforeBar, barRendered};
+        tl::barProbe.store(&probe);
+    }
+    static void stopWatching() { tl::barProbe.store(nullptr); }
+
+    static inline std::atomic<std::uint64_t> watched{0};
+    static inline const std::atomic<std::uint64_t>* live = nullptr;
+    static inline std::atomic<int> arrived{0};
+    static inline std::atomic<int> rendered{0};
+
+    static void beforeBar(std::uint64_t generation) {
+        if (generation != watched.load()) return;
+        arrived.fetch_add(1);
+        while (live->load() == generation) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    static void barRendered(std::uint64_t generation) {
+        if (generation == watched.load()) rendered.fetch_add(1);
+    }
+};
 
 inline bool sameFrames(const std::vector<tl::StereoFrame>& a, const std::vector<tl::StereoFrame>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(tl::StereoFrame)) == 0;

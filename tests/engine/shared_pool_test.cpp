@@ -18,6 +18,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_runtime::HeldBars;
 using testing_runtime::sameFrames;
 using testing_runtime::waitForRender;
 using testing_textures::heaviest;
@@ -235,15 +236,28 @@ TEST(SharedPool, EnginesRenderingAtOnceBothFinishCorrectly) {
     EXPECT_TRUE(sameFrames(b.loop->frames, singleThreadRender(drone)->frames));
 }
 
+// Until a bar of the watched render has reached its probe; false after a minute.
+bool waitForBars() {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (HeldBars::arrived.load() == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 TEST(SharedPool, DestroyingTheLastEngineDuringAParallelRenderStopsEveryThread) {
     for (int round = 0; round < 3; ++round) {
         auto engine = std::make_unique<tl::Engine>();
         ASSERT_TRUE(waitForRender(*engine));
         const tl::LoopRef first = tl::viewSnapshot(*engine).loop;
+        HeldBars::watchNext(*engine);
         install(*engine, heaviest());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 10 * round));  // inside the render
+        // Inside the render: its bars are held until the shutdown below moves the generation on.
+        ASSERT_TRUE(waitForBars());
         EXPECT_EQ(tl::poolThreadCount(), expectedHelpers());
         engine->shutdown();
+        HeldBars::stopWatching();
         EXPECT_EQ(tl::viewSnapshot(*engine).loop, first);  // the abandoned render published nothing
         engine.reset();
         EXPECT_EQ(tl::poolThreadCount(), 0);

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_runtime::HeldBars;
 using testing_runtime::makeLoop;
 using testing_runtime::publish;
 using testing_runtime::quieten;
@@ -222,38 +223,15 @@ TEST(Worker, RenderFailuresKeepThePreviousLoop) {
     EXPECT_EQ(view.loop->settings.barCount, 1);
 }
 
-// Holds every bar of the watched render until its engine has moved the live generation away, and
-// counts the bars that get rendered all the same.
-struct HeldBars {
-    static inline std::atomic<std::uint64_t> watched{0};
-    static inline const std::atomic<std::uint64_t>* live = nullptr;
-    static inline std::atomic<int> arrived{0};
-    static inline std::atomic<int> rendered{0};
-
-    static void beforeBar(std::uint64_t generation) {
-        if (generation != watched.load()) return;
-        arrived.fetch_add(1);
-        while (live->load() == generation) std::this_thread::sleep_for(1ms);
-    }
-    static void barRendered(std::uint64_t generation) {
-        if (generation == watched.load()) rendered.fetch_add(1);
-    }
-};
-
 TEST(Worker, DestructionAbandonsTheHeaviestRender) {
     auto engine = std::make_unique<tl::Engine>();
     ASSERT_TRUE(waitForRender(*engine));
-    HeldBars::arrived.store(0);
-    HeldBars::rendered.store(0);
-    HeldBars::live = &engine->requestedGeneration;
-    HeldBars::watched.store(engine->requestedGeneration.load() + 1);
-    static constexpr tl::BarProbe probe{HeldBars::beforeBar, HeldBars::barRendered};
-    tl::barProbe.store(&probe);
+    HeldBars::watchNext(*engine);
     install(*engine, testing_textures::heaviest());
     // The worker is inside the render, at its first bar; destruction begins there.
     ASSERT_TRUE(waitFor([] { return HeldBars::arrived.load() > 0; }));
     engine->shutdown();
-    tl::barProbe.store(nullptr);
+    HeldBars::stopWatching();
     EXPECT_EQ(HeldBars::rendered.load(), 0) << "no bar is rendered once destruction has begun";
     EXPECT_EQ(tl::viewSnapshot(*engine).loop->generation, 1u);
     EXPECT_EQ(engine->renderedGeneration, 1u);
