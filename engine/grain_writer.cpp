@@ -1,6 +1,7 @@
 #include <smmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -389,25 +390,77 @@ struct Timeline {
     }
 };
 
-}  // namespace
+// A run of a grain's frames: consecutive output frames from `frame`, inside one repeat, that neither
+// wrap round the bar nor cross either end of the part [first, end).
+struct GrainRun {
+    std::int64_t frame;
+    std::int64_t count;
+    std::int64_t k;  // frames of the grain before the run
+    std::int64_t m;  // repeat position of the run's first frame
+    std::int64_t toPeriodEnd;
+    std::int64_t toGrainEnd;
+};
 
-void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
-                std::span<StereoFrame> frames) {
-    GrainWriter writer = makeWriter(grain, source, layout);
+// Calls visit(run) for the grain's runs in order, until it answers false.
+template <typename Visit>
+void forEachRun(const Grain& grain, const BarLayout& layout, std::int64_t first, std::int64_t end,
+                Visit visit) {
     const std::int64_t length = grain.length;
     const std::int64_t period = grain.period;
     std::int64_t w = grain.writeStart;
     for (std::int64_t k = 0; k < length;) {
         const std::int64_t repeat = std::min(period, length - k);
         for (std::int64_t m = 0; m < repeat;) {
-            const std::int64_t run = std::min(repeat - m, layout.outEnd - w);
-            writer.writeRun(frames.data() + w, run, m, period - 1 - m, length - 1 - (k + m));
+            const std::int64_t boundary = w < first ? first : w < end ? end : layout.outEnd;
+            const std::int64_t run = std::min(repeat - m, boundary - w);
+            if (!visit(GrainRun{w, run, k + m, m, period - 1 - m, length - 1 - (k + m)})) return;
             m += run;
             w += run;
             if (w == layout.outEnd) w = layout.outStart;
         }
         k += repeat;
     }
+}
+
+// Advances the writer's filter over a run without touching the loop: the same writes, into scratch.
+void passOver(GrainWriter& writer, const GrainRun& run) {
+    constexpr std::int64_t chunkFrames = 1024;
+    alignas(16) std::array<StereoFrame, chunkFrames> scratch;
+    for (std::int64_t j = 0; j < run.count; j += chunkFrames) {
+        const std::int64_t n = std::min(chunkFrames, run.count - j);
+        std::fill_n(scratch.begin(), n, StereoFrame{0.0f, 0.0f});
+        writer.writeRun(scratch.data(), n, run.m + j, run.toPeriodEnd - j, run.toGrainEnd - j);
+    }
+}
+
+}  // namespace
+
+void writeGrain(const Grain& grain, const Source& source, const BarLayout& layout,
+                std::span<StereoFrame> frames) {
+    GrainWriter writer = makeWriter(grain, source, layout);
+    forEachRun(grain, layout, layout.outStart, layout.outEnd, [&](const GrainRun& run) {
+        writer.writeRun(frames.data() + run.frame, run.count, run.m, run.toPeriodEnd, run.toGrainEnd);
+        return true;
+    });
+}
+
+void writeGrainPart(const Grain& grain, const Source& source, const BarLayout& layout,
+                    std::span<StereoFrame> frames, std::int64_t first, std::int64_t end) {
+    const auto inPart = [first, end](const GrainRun& run) { return run.frame >= first && run.frame < end; };
+    std::int64_t needed = 0;  // the grain's frames up to the end of its last run in the part
+    forEachRun(grain, layout, first, end, [&](const GrainRun& run) {
+        if (inPart(run)) needed = run.k + run.count;
+        return true;
+    });
+    GrainWriter writer = makeWriter(grain, source, layout);
+    forEachRun(grain, layout, first, end, [&](const GrainRun& run) {
+        if (run.k >= needed) return false;
+        if (inPart(run))
+            writer.writeRun(frames.data() + run.frame, run.count, run.m, run.toPeriodEnd, run.toGrainEnd);
+        else
+            passOver(writer, run);
+        return true;
+    });
 }
 
 bool canWritePair(const Grain& first, const Grain& second, const BarLayout& layout) {

@@ -103,12 +103,21 @@ struct FrameClearing {
 };
 
 constexpr int maxPieces = static_cast<int>((longestLoopFrames + piecesFrames - 1) / piecesFrames);
+constexpr int maxBarParts = 4;
 
-// The bars and the delay, in the order the reverb needs them: first the bars that the pre-roll at the
-// loop's end reads, then the others from the start; after all the bars, the delay's pieces in the order
-// the reverb reads them, each waiting for the bars its echoes come from. The caller renders the first
-// bar itself and the helpers take the rest as one group, so every bar is handed out before any delay
-// piece and a waiting piece only waits for bars that are running.
+// Parts per bar, so that the bars' parts keep every thread busy; a part does a little more than its
+// share (the filters of the grains that reach into it), so a bar is split only for threads to run it.
+int barPartsFor(int bars) {
+    const int threads = poolHasHelpers() ? poolHelperLimit() + 1 : 1;
+    return std::clamp(threads / bars, 1, maxBarParts);
+}
+
+// The bars, in parts when there are threads for them, and the delay, in the order the reverb needs
+// them. The reverb reads the delay's pieces from its pre-roll at the loop's end on, and each piece
+// waits for the bar parts its echoes come from, so the parts are handed out in the order of the first
+// piece that waits for them, and the pieces after all parts. The caller renders the first part itself
+// and the helpers take the rest as one group, so a waiting piece only waits for parts that are running.
+// The parts of a bar never wait for each other: each runs the filters that reach into it itself.
 struct Pipeline {
     const GrainPlan& plan;
     const Settings& settings;
@@ -119,11 +128,14 @@ struct Pipeline {
     std::uint64_t generation;
     const std::atomic<std::uint64_t>* liveGeneration;
     int bars = 0;
+    int parts = 1;  // per bar
     int pieces = 0;
     std::int64_t reach = 0;  // how far back a delay piece reads
-    std::array<int, maxBars> barOrder{};
+    std::array<BarLayout, maxBars> layouts{};
+    std::array<int, maxBars * maxBarParts> partOrder{};  // bar * maxBarParts + part
     std::array<int, maxPieces> pieceOrder{};
-    std::array<std::atomic<bool>, maxBars> barDone{};  // rendered, or skipped after a cancellation
+    std::array<std::atomic<bool>, maxBars * maxBarParts>
+        partDone{};  // rendered, or skipped after a cancellation
     std::array<std::atomic<bool>, maxPieces> pieceDone{};
     std::atomic<bool> stopped{false};
     std::mutex doneLock;
@@ -141,19 +153,24 @@ struct Pipeline {
           generation(g),
           liveGeneration(live),
           bars(s.barCount),
+          parts(barPartsFor(s.barCount)),
           pieces(pieceCount(grainFrames.size())) {
         const std::int64_t n = plan.loopFrames;
         if (!delayed.empty())
             for (int t = 1; t <= 5; ++t) reach = std::max(reach, std::lround(plan.beat * 0.75 * t) % n);
-        // The last two bars, then the others from the first.
-        int next = 0;
-        for (int bar = bars - 1; bar >= std::max(bars - 2, 0); --bar)
-            barOrder[static_cast<std::size_t>(next++)] = bar;
-        for (int bar = 0; next < bars; ++bar) barOrder[static_cast<std::size_t>(next++)] = bar;
+        for (int bar = 0; bar < bars; ++bar)
+            layouts[static_cast<std::size_t>(bar)] = barLayout(plan, settings, source, bar);
         const int tail = pieceAt(n - std::min<std::int64_t>(n, 144000));
-        next = 0;
+        int next = 0;
         for (int k = tail; k < pieces; ++k) pieceOrder[static_cast<std::size_t>(next++)] = k;
         for (int k = 0; k < tail; ++k) pieceOrder[static_cast<std::size_t>(next++)] = k;
+        std::array<bool, maxBars * maxBarParts> placed{};
+        next = 0;
+        for (int k = 0; k < pieces; ++k)
+            forEachPartBehind(pieceOrder[static_cast<std::size_t>(k)], [&](int key) {
+                if (!placed[static_cast<std::size_t>(key)]) partOrder[static_cast<std::size_t>(next++)] = key;
+                placed[static_cast<std::size_t>(key)] = true;
+            });
     }
 
     std::span<StereoFrame> result() const { return delayed.empty() ? grains : delayed; }
@@ -163,44 +180,58 @@ struct Pipeline {
         return liveGeneration != nullptr && liveGeneration->load(std::memory_order_acquire) != generation;
     }
 
-    // The bar the caller renders, before the group's tasks.
-    int callersBar() const { return barOrder[0]; }
-    int groupTasks() const { return bars - 1 + pieces; }
+    int partTasks() const { return bars * parts; }
+    // The caller renders the first part before the group's tasks.
+    int groupTasks() const { return partTasks() - 1 + pieces; }
 
     void operator()(int groupTask) {
         const int task = groupTask + 1;
-        if (task < bars)
-            renderOne(barOrder[static_cast<std::size_t>(task)]);
+        if (task < partTasks())
+            renderPart(task);
         else
-            delayOne(pieceOrder[static_cast<std::size_t>(task - bars)]);
+            delayOne(pieceOrder[static_cast<std::size_t>(task - partTasks())]);
     }
 
-    void renderOne(int bar) {
+    void renderPart(int task) {
+        const int key = partOrder[static_cast<std::size_t>(task)];
+        const int bar = key / maxBarParts;
+        const int part = key % maxBarParts;
         probeBeforeBar(generation);
         if (!stopped.load(std::memory_order_relaxed) && cancelled()) stopped.store(true);
         if (!stopped.load(std::memory_order_relaxed)) {
-            const BarLayout layout = barLayout(plan, settings, source, bar);
-            std::fill(grains.begin() + layout.outStart, grains.begin() + layout.outEnd,
-                      StereoFrame{0.0f, 0.0f});
-            renderBar(plan, settings, source, bar, grains);
+            const BarLayout& layout = layouts[static_cast<std::size_t>(bar)];
+            const std::int64_t first = barPartStart(layout, part, parts);
+            const std::int64_t end = barPartStart(layout, part + 1, parts);
+            std::fill(grains.begin() + first, grains.begin() + end, StereoFrame{0.0f, 0.0f});
+            renderBarPart(plan, settings, source, bar, grains, first, end);
             probeBarRendered(generation);
         }
-        finish(barDone[static_cast<std::size_t>(bar)]);
+        finish(partDone[static_cast<std::size_t>(key)]);
     }
 
-    // Waits for the bars that write frames [first, end).
-    void awaitBars(std::int64_t first, std::int64_t end) {
+    // Calls visit(key) for the bar parts that write frames [first, end).
+    template <typename Visit>
+    void forEachPartIn(std::int64_t first, std::int64_t end, Visit visit) const {
         for (int bar = 0; bar < bars; ++bar) {
-            const BarLayout layout = barLayout(plan, settings, source, bar);
-            if (layout.outStart < end && first < layout.outEnd) await(barDone[static_cast<std::size_t>(bar)]);
+            const BarLayout& layout = layouts[static_cast<std::size_t>(bar)];
+            for (int part = 0; part < parts; ++part)
+                if (barPartStart(layout, part, parts) < end && first < barPartStart(layout, part + 1, parts))
+                    visit(bar * maxBarParts + part);
         }
+    }
+
+    // The same for the parts that delay piece k reads: its own frames and its echoes' sources.
+    template <typename Visit>
+    void forEachPartBehind(int k, Visit visit) const {
+        const FrameRange range = piece(k, grains.size());
+        const std::int64_t n = plan.loopFrames;
+        forEachPartIn(std::max<std::int64_t>(range.first - reach, 0), range.end, visit);
+        if (range.first - reach < 0) forEachPartIn(range.first - reach + n, n, visit);
     }
 
     void delayOne(int k) {
+        forEachPartBehind(k, [this](int key) { await(partDone[static_cast<std::size_t>(key)]); });
         const FrameRange range = piece(k, grains.size());
-        const std::int64_t n = plan.loopFrames;
-        awaitBars(std::max<std::int64_t>(range.first - reach, 0), range.end);
-        if (range.first - reach < 0) awaitBars(range.first - reach + n, n);
         if (!delayed.empty() && !stopped.load())
             writeDelayed(grains, delayed, delay, plan.beat, range.first, range.end);
         finish(pieceDone[static_cast<std::size_t>(k)]);
@@ -254,13 +285,20 @@ struct DcFollower {
     std::array<float, maxPieces> peaks{};
     int filtered = 0;  // pieces done
 
+    // In steps much shorter than a piece, so that it finishes soon after the reverb.
+    static constexpr std::int64_t stepFrames = 4096;
+
     void operator()(int) {
         DcState guess;
         for (int k = 0; k < pieces; ++k) {
             const FrameRange range = piece(k, frames);
-            if (!reverbed.await(range.end) || !cleared.await(range.end)) return;
-            peaks[static_cast<std::size_t>(k)] =
-                filterDc(in + range.first, out + range.first, range.end - range.first, guess);
+            float peak = 0.0f;
+            for (std::int64_t first = range.first; first < range.end; first += stepFrames) {
+                const std::int64_t end = std::min(first + stepFrames, range.end);
+                if (!reverbed.await(end) || !cleared.await(end)) return;
+                peak = std::max(peak, filterDc(in + first, out + first, end - first, guess));
+            }
+            peaks[static_cast<std::size_t>(k)] = peak;
             filtered = k + 1;
         }
     }
@@ -345,11 +383,12 @@ LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& sourc
     PoolGroup clearingGroup(clearing.needed() ? 1 : 0, pieceTask<FrameClearing>(), &clearing);
     Pipeline pipeline(plan, settings, *source, {grains, frames}, {delayed, delayed != nullptr ? frames : 0},
                       delay, generation, liveGeneration);
-    // No more helpers than the bars they render: the delay's pieces are taken by those that finished a
-    // bar, rather than by more threads that would only wait for the bars.
-    PoolGroup group(pipeline.groupTasks(), pieceTask<Pipeline>(), &pipeline, std::max(pipeline.bars - 1, 1));
-    // The caller renders the first bar the reverb needs, then follows the helpers with the reverb.
-    pipeline.renderOne(pipeline.callersBar());
+    // No more helpers than the bar parts they render: the delay's pieces are taken by those that
+    // finished a part, rather than by more threads that would only wait for the bars.
+    PoolGroup group(pipeline.groupTasks(), pieceTask<Pipeline>(), &pipeline,
+                    std::max(pipeline.partTasks() - 1, 1));
+    // The caller renders the first part the reverb needs, then follows the helpers with the reverb.
+    pipeline.renderPart(0);
     if (!group.shared()) group.join();
     // Queued only now, so that every bar found a helper before this group takes one.
     const std::span<StereoFrame> work = pipeline.result();

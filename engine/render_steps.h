@@ -72,12 +72,25 @@ void writeGrain(const Grain& grain, const Source& source, const BarLayout& layou
 bool canWritePair(const Grain& first, const Grain& second, const BarLayout& layout);
 void writeGrainPair(const Grain& first, const Grain& second, const Source& source, const BarLayout& layout,
                     std::span<StereoFrame> frames);
-// Short fades at both ends of a bar's range, so that neighbouring bars join without a click.
-void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames);
+// The frames of a grain that lie in [first, end) of its bar's range, with the values writeGrain gives
+// them: the grain's filter also runs through its earlier frames outside the part, without writing them.
+void writeGrainPart(const Grain& grain, const Source& source, const BarLayout& layout,
+                    std::span<StereoFrame> frames, std::int64_t first, std::int64_t end);
+// Short fades at both ends of a bar's range, so that neighbouring bars join without a click; only the
+// frames in [first, end) are touched.
+void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames, std::int64_t first,
+                  std::int64_t end);
 
 // Adds bar `bar`'s grains (and its join fades) into `frames`, which holds plan.loopFrames frames.
 void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
                std::span<StereoFrame> frames);
+// The same for the frames in [first, end) of the bar's range only, with the same values, so that
+// threads can share a bar's frames between them. Each part still runs the filters of the grains that
+// reach into it from before it.
+void renderBarPart(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
+                   std::span<StereoFrame> frames, std::int64_t first, std::int64_t end);
+// Where part `part` of `parts` nearly equal parts of the bar's range starts (part == parts: its end).
+std::int64_t barPartStart(const BarLayout& layout, int part, int parts);
 
 void probeBeforeBar(std::uint64_t generation);
 void probeBarRendered(std::uint64_t generation);

@@ -222,35 +222,72 @@ BarGrains drawBarGrains(const GrainPlan& plan, const Settings& settings, const S
     return result;
 }
 
-void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames) {
+void fadeBarJoins(const BarLayout& layout, std::span<StereoFrame> frames, std::int64_t first,
+                  std::int64_t end) {
+    const auto fade = [&](std::int64_t f, float s) {
+        if (f < first || f >= end) return;
+        StereoFrame& frame = frames[static_cast<std::size_t>(f)];
+        frame.left *= s;
+        frame.right *= s;
+    };
     for (int i = 0; i < 96; ++i) {
-        const float h = static_cast<float>(i) / 96.0f;
-        const float s = smoothStep(h);
-        StereoFrame& head = frames[static_cast<std::size_t>(layout.outStart + i)];
-        StereoFrame& tail = frames[static_cast<std::size_t>(layout.outEnd - 1 - i)];
-        head.left *= s;
-        head.right *= s;
-        tail.left *= s;
-        tail.right *= s;
+        const float s = smoothStep(static_cast<float>(i) / 96.0f);
+        fade(layout.outStart + i, s);
+        fade(layout.outEnd - 1 - i, s);
     }
 }
 
-void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
-               std::span<StereoFrame> frames) {
+std::int64_t barPartStart(const BarLayout& layout, int part, int parts) {
+    return layout.outStart + (layout.outEnd - layout.outStart) * part / parts;
+}
+
+namespace {
+
+enum class Overlap { none, inside, across };
+
+// Where a grain's frames lie against the part [first, end) of its bar.
+Overlap overlapOf(const Grain& grain, const BarLayout& layout, std::int64_t first, std::int64_t end) {
+    const std::int64_t outLen = layout.outEnd - layout.outStart;
+    if (first == layout.outStart && end == layout.outEnd) return Overlap::inside;
+    if (grain.length >= outLen) return Overlap::across;
+    const std::int64_t grainEnd = grain.writeStart + grain.length;  // past outEnd when it wraps
+    if (grain.writeStart >= first && grainEnd <= end) return Overlap::inside;
+    const bool before = grainEnd <= first || grain.writeStart >= end;
+    const bool wrapped = grainEnd - outLen > first;  // the wrapped frames reach into the part
+    return before && !wrapped ? Overlap::none : Overlap::across;
+}
+
+}  // namespace
+
+void renderBarPart(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
+                   std::span<StereoFrame> frames, std::int64_t first, std::int64_t end) {
     const BarGrains grains = drawBarGrains(plan, settings, source, bar);
+    const BarLayout& layout = grains.layout;
     for (int i = 0; i < grains.count; ++i) {
         const Grain& grain = grains.grains[static_cast<std::size_t>(i)];
+        const Overlap overlap = overlapOf(grain, layout, first, end);
+        if (overlap == Overlap::none) continue;
+        if (overlap == Overlap::across) {
+            writeGrainPart(grain, source, layout, frames, first, end);
+            continue;
+        }
         if (i + 1 < grains.count) {
             const Grain& next = grains.grains[static_cast<std::size_t>(i + 1)];
-            if (canWritePair(grain, next, grains.layout)) {
-                writeGrainPair(grain, next, source, grains.layout, frames);
+            if (overlapOf(next, layout, first, end) == Overlap::inside && canWritePair(grain, next, layout)) {
+                writeGrainPair(grain, next, source, layout, frames);
                 ++i;
                 continue;
             }
         }
-        writeGrain(grain, source, grains.layout, frames);
+        writeGrain(grain, source, layout, frames);
     }
-    if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(grains.layout, frames);
+    if (settings.mapped == 1 && settings.barCount >= 2) fadeBarJoins(layout, frames, first, end);
+}
+
+void renderBar(const GrainPlan& plan, const Settings& settings, const Source& source, int bar,
+               std::span<StereoFrame> frames) {
+    const BarLayout layout = barLayout(plan, settings, source, bar);
+    renderBarPart(plan, settings, source, bar, frames, layout.outStart, layout.outEnd);
 }
 
 std::atomic<const BarProbe*> barProbe{nullptr};

@@ -157,8 +157,9 @@ void expectParallelRendersMatch(const std::vector<Case>& cases) {
         ASSERT_TRUE(tl::isValid(c.settings)) << c.name;
         const tl::LoopRef single = tl::renderTexture(c.settings, c.source, 9);
         ASSERT_TRUE(single) << c.name;
-        // All helpers, and a few, so that the bars land on threads in different orders.
-        for (int helpers : {-1, 2}) {
+        // All helpers, some and a few, so that the bars land on threads in different orders and are
+        // split into different numbers of parts.
+        for (int helpers : {-1, 7, 2}) {
             const Helpers pool(helpers);
             ASSERT_EQ(tl::poolHasHelpers(), hasHelpers());
             const tl::LoopRef parallel = tl::renderTexture(c.settings, c.source, 9);

@@ -470,13 +470,19 @@ tl::Grain craftedGrain(std::int64_t writeStart, std::int64_t length, double posi
     return g;
 }
 
-TEST(GrainWriter, PairAddsExactlyAsOneGrainAfterTheOther) {
-    const SourceRef source = tl::builtInSource();
+// A bar of 20 000 frames from frame 1000 on, reading a section of 12 000 frames.
+tl::BarLayout craftedLayout() {
     tl::BarLayout layout;
     layout.start = 50000;
     layout.end = 62000;
     layout.outStart = 1000;
-    layout.outEnd = 21000;  // 20 000 frames
+    layout.outEnd = 21000;
+    return layout;
+}
+
+TEST(GrainWriter, PairAddsExactlyAsOneGrainAfterTheOther) {
+    const SourceRef source = tl::builtInSource();
+    const tl::BarLayout layout = craftedLayout();
     const struct {
         const char* name;
         tl::Grain first;
@@ -507,6 +513,95 @@ TEST(GrainWriter, PairAddsExactlyAsOneGrainAfterTheOther) {
     EXPECT_FALSE(tl::canWritePair(repeating, craftedGrain(2000, 9000, 0.0, 1.0), layout));
     EXPECT_FALSE(
         tl::canWritePair(craftedGrain(2000, 20001, 0.0, 1.0), craftedGrain(2000, 9000, 0.0, 1.0), layout));
+}
+
+// Writes `grain` into parts [cuts[i], cuts[i + 1]) of the bar, last part first, as threads might.
+std::vector<StereoFrame> writtenInParts(const tl::Grain& grain, const tl::BarLayout& layout,
+                                        const std::vector<std::int64_t>& cuts, std::size_t frames) {
+    const SourceRef source = tl::builtInSource();
+    std::vector<StereoFrame> out(frames, StereoFrame{0.25f, -0.5f});
+    for (std::size_t i = cuts.size() - 1; i-- > 0;)
+        tl::writeGrainPart(grain, *source, layout, out, cuts[i], cuts[i + 1]);
+    return out;
+}
+
+TEST(GrainWriter, PartsOfAGrainAddUpToTheWholeGrain) {
+    const SourceRef source = tl::builtInSource();
+    const tl::BarLayout layout = craftedLayout();
+    tl::Grain repeating = craftedGrain(15000, 9000, 300.0, -1.3);
+    repeating.period = 2000;  // repeats that cross a part's end and the bar's end
+    tl::Grain longerThanTheBar = craftedGrain(7000, 47003, 11999.0, 2.7);
+    longerThanTheBar.period = 6000;
+    const struct {
+        const char* name;
+        tl::Grain grain;
+        std::vector<std::int64_t> cuts;
+    } cases[] = {
+        {"across one cut", craftedGrain(8000, 9001, 100.0, 1.0), {1000, 11000, 21000}},
+        {"starts on a cut", craftedGrain(11000, 5000, 40.5, 0.5), {1000, 11000, 21000}},
+        {"ends on a cut", craftedGrain(6000, 5000, 40.5, 0.5), {1000, 11000, 21000}},
+        {"wraps into the first part",
+         craftedGrain(18000, 8000, 7.5, -2.1),
+         {1000, 6000, 11000, 16000, 21000}},
+        {"wraps back into its own part", craftedGrain(9000, 19999, 400.0, 0.3), {1000, 11000, 21000}},
+        {"the whole bar", craftedGrain(1000, 20000, 3000.5, 1.4983), {1000, 7667, 14333, 21000}},
+        {"repeats", repeating, {1000, 8000, 16000, 21000}},
+        {"longer than the bar", longerThanTheBar, {1000, 4000, 9000, 20999, 21000}},
+        {"fold crossings", craftedGrain(3000, 12000, -9000.0, 3.7), {1000, 3001, 9000, 14999, 21000}},
+        {"shortest", craftedGrain(10990, 96, 5.0, 1.0), {1000, 11000, 21000}},
+    };
+    for (const auto& c : cases) {
+        std::vector<StereoFrame> whole(30000, StereoFrame{0.25f, -0.5f});
+        tl::writeGrain(c.grain, *source, layout, whole);
+        EXPECT_TRUE(bitIdentical(whole, writtenInParts(c.grain, layout, c.cuts, whole.size()))) << c.name;
+        // A part writes nothing outside itself.
+        const StereoFrame untouched{0.25f, -0.5f};
+        std::vector<StereoFrame> one(30000, untouched);
+        tl::writeGrainPart(c.grain, *source, layout, one, c.cuts[1], c.cuts[2]);
+        for (std::size_t f = 0; f < one.size(); ++f) {
+            const auto frame = static_cast<std::int64_t>(f);
+            if (frame >= c.cuts[1] && frame < c.cuts[2]) continue;
+            ASSERT_TRUE(bitIdentical(&one[f], &untouched, 1)) << c.name << " frame " << f;
+        }
+    }
+}
+
+TEST(Render, BarsRenderedInPartsMatchTheWholeBarBitForBit) {
+    const SourceRef glass = tl::builtInSource();
+    const SourceRef clicks = clickTrack();
+    std::vector<Case> cases;
+    for (int style = 0; style < tl::styleCount; ++style)
+        for (int bars : {1, 2, 16})
+            cases.push_back({std::to_string(style) + " " + std::to_string(bars), styled(style, bars, 250.0),
+                             style % 2 == 0 ? glass : clicks});
+    Settings longest = testing_textures::heaviest();
+    longest.tempo = 100.0;
+    longest.barCount = 2;
+    cases.push_back({"longest grains", longest, glass});
+    Settings fast = longest;
+    fast.tempo = 300.0;  // grains longer than their bar
+    cases.push_back({"grains longer than the bar", fast, glass});
+    Settings glitch = styled(2, 4, 211.0);
+    for (int d = 0; d < tl::dialCount; ++d)
+        glitch.dials[static_cast<std::size_t>(d)] = tl::unitRandom(4242u + static_cast<std::uint32_t>(d));
+    cases.push_back({"hashed glitch", glitch, clicks});
+    for (const Case& c : cases) {
+        const tl::GrainPlan plan = tl::planGrains(c.settings);
+        const auto frames = static_cast<std::size_t>(plan.loopFrames);
+        for (int bar = 0; bar < c.settings.barCount; ++bar) {
+            std::vector<StereoFrame> whole(frames, StereoFrame{0.0f, 0.0f});
+            tl::renderBar(plan, c.settings, *c.source, bar, whole);
+            const tl::BarLayout layout = tl::barLayout(plan, c.settings, *c.source, bar);
+            for (int parts : {2, 3, 4}) {
+                std::vector<StereoFrame> split(frames, StereoFrame{0.0f, 0.0f});
+                for (int part = parts; part-- > 0;)
+                    tl::renderBarPart(plan, c.settings, *c.source, bar, split,
+                                      tl::barPartStart(layout, part, parts),
+                                      tl::barPartStart(layout, part + 1, parts));
+                EXPECT_TRUE(bitIdentical(whole, split)) << c.name << " bar " << bar << " in " << parts;
+            }
+        }
+    }
 }
 
 }  // namespace
