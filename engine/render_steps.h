@@ -141,8 +141,9 @@ std::shared_ptr<Loop> startLoop(const Settings& settings, const SourceRef& sourc
                                 std::size_t frames);
 
 // renderTexture for the mapped layout, spread over the worker pool with the same result. The bars
-// run at once and the delay, normalisation and overview in pieces; the reverb follows the delay on the
-// calling thread as its pieces become ready, and a helper follows the reverb with the DC removal.
+// run at once, each in parts when there are threads to spare, and the delay, normalisation and
+// overview in pieces; the reverb follows the delay on the calling thread as its pieces become ready,
+// and a helper follows the reverb with the DC removal.
 LoopRef renderTextureInParallel(const Settings& settings, const SourceRef& source, std::uint64_t generation,
                                 const std::atomic<std::uint64_t>* liveGeneration);
 
