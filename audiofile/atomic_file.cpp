@@ -32,7 +32,7 @@ bool writeToFile(void* file, const std::uint8_t* data, std::uint32_t count, std:
 FileWrite atomicFileWrite = writeToFile;
 
 bool writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                         bool replace) {
+                         bool replace, BytesNeeded needed, void* context) {
     if (bytes.size() > MAXDWORD) return false;
     const std::wstring temporary = target.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
                                    std::to_wstring(GetTickCount64()) + L".tmp";
@@ -41,6 +41,7 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const st
     if (file == INVALID_HANDLE_VALUE) return false;
     std::uint32_t written = 0;
     const auto count = static_cast<std::uint32_t>(bytes.size());
+    if (needed != nullptr) needed(context, bytes.size());
     bool ok = atomicFileWrite(file, bytes.data(), count, &written) && written == count;
     ok = ok && FlushFileBuffers(file);
     CloseHandle(file);
@@ -65,10 +66,12 @@ std::uint64_t millisecondTicks() {
 // Each step's write-back starts at once, so that the closing fsync waits only for the last ones.
 constexpr std::size_t writeStep = std::size_t{1} << 20;
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, BytesNeeded needed, void* context) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, writeStep));
+        const std::size_t step = std::min(bytes.size() - done, writeStep);
+        if (needed != nullptr) needed(context, done + step);
+        const ssize_t n = ::write(fd, bytes.data() + done, step);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
 #ifdef __linux__
@@ -100,12 +103,12 @@ void syncFolder(const std::filesystem::path& target) {
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                         bool replace) {
+                         bool replace, BytesNeeded needed, void* context) {
     const std::string temporary =
         target.native() + "." + std::to_string(getpid()) + "." + std::to_string(millisecondTicks()) + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes, needed, context) && fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         const bool moved = replace ? std::rename(temporary.c_str(), target.c_str()) == 0

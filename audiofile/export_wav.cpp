@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "engine/worker_pool.h"
 
@@ -253,7 +256,47 @@ struct EncodingPieces {
 
 }  // namespace
 
-double encodeExportWavInto(const Loop& loop, double mix, double output, std::span<std::uint8_t> file) {
+// The pieces of one file, with the done flag of each, for a writer that waits for them in order.
+struct ExportWavEncoding::Pieces {
+    DryBlend blend;
+    std::vector<std::int32_t> peaks;
+    EncodingPieces encoding;
+    std::vector<std::atomic<bool>> done;
+    std::mutex lock;
+    std::condition_variable changed;
+    PoolGroup group;  // last: queued once everything it uses is in place
+
+    Pieces(const DryBlend& dryBlend, const std::vector<StereoFrame>& wet, float mix, float gain,
+           std::span<std::uint8_t> audio, int count)
+        : blend(dryBlend),
+          peaks(static_cast<std::size_t>(count), 0),
+          encoding{wet, blend, mix, gain, audio, peaks},
+          done(static_cast<std::size_t>(count)),
+          group(count, encodeOne, this) {}
+
+    static void encodeOne(void* context, int index) {
+        auto& pieces = *static_cast<Pieces*>(context);
+        pieces.encoding(index);
+        {
+            const std::lock_guard guard(pieces.lock);
+            pieces.done[static_cast<std::size_t>(index)].store(true, std::memory_order_release);
+        }
+        pieces.changed.notify_all();
+    }
+
+    // Encodes pieces nobody has taken yet while piece k is not done, then waits for it.
+    void await(int k) {
+        const std::atomic<bool>& flag = done[static_cast<std::size_t>(k)];
+        while (!flag.load(std::memory_order_acquire))
+            if (!group.runOne()) {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&flag] { return flag.load(std::memory_order_acquire); });
+            }
+    }
+};
+
+ExportWavEncoding::ExportWavEncoding(const Loop& loop, double mix, double output,
+                                     std::span<std::uint8_t> file) {
     const std::vector<StereoFrame>& wet = loop.frames;
     const std::size_t n = wet.size();
     std::vector<std::uint8_t> header;
@@ -264,7 +307,7 @@ double encodeExportWavInto(const Loop& loop, double mix, double output, std::spa
     const float gain = exportGain(output);
     const float m = exportMix(mix);
     // A loop always refers to a source with frames; without one the dry signal is silence.
-    const std::vector<StereoFrame> none;
+    static const std::vector<StereoFrame> none;
     const std::vector<StereoFrame>& dry = loop.source ? loop.source->frames : none;
     const std::size_t period = std::min(n, dry.size());
     const DryBlend blend{wet.data(),
@@ -276,12 +319,29 @@ double encodeExportWavInto(const Loop& loop, double mix, double output, std::spa
                          m,
                          1.0f - m,
                          gain};
-    const int pieces = static_cast<int>((n + pieceFrames - 1) / pieceFrames);
-    std::vector<std::int32_t> peaks(static_cast<std::size_t>(pieces), 0);
-    EncodingPieces encoding{wet, blend, m, gain, file.subspan(exportHeaderBytes, 6 * n), peaks};
-    runInParallel(pieces, encoding);
+    const int count = static_cast<int>((n + pieceFrames - 1) / pieceFrames);
+    pieces_ = std::make_unique<Pieces>(blend, wet, m, gain, file.subspan(exportHeaderBytes, 6 * n), count);
+}
+
+ExportWavEncoding::~ExportWavEncoding() = default;
+
+void ExportWavEncoding::awaitBytes(std::size_t bytes) {
+    if (bytes <= exportHeaderBytes) return;
+    const std::size_t frames = (bytes - exportHeaderBytes + 5) / 6;
+    const auto last = static_cast<int>((frames - 1) / pieceFrames);
+    for (int k = 0; k <= std::min(last, static_cast<int>(pieces_->done.size()) - 1); ++k) pieces_->await(k);
+}
+
+double ExportWavEncoding::peak() {
+    pieces_->group.join();
+    const std::vector<std::int32_t>& peaks = pieces_->peaks;
     const std::int32_t peak = peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end());
     return peak / 8388607.0;
+}
+
+double encodeExportWavInto(const Loop& loop, double mix, double output, std::span<std::uint8_t> file) {
+    ExportWavEncoding encoding(loop, mix, output, file);
+    return encoding.peak();
 }
 
 std::vector<std::uint8_t> encodeExportWav(const Loop& loop, double mix, double output) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -51,5 +52,29 @@ inline std::size_t exportWavBytes(const Loop& loop) { return exportHeaderBytes +
 // The same file written into `file`, which holds exportWavBytes(loop) bytes of any value, in pieces
 // on the shared worker pool. Answers the largest sample magnitude, as a fraction of full scale.
 double encodeExportWavInto(const Loop& loop, double mix, double output, std::span<std::uint8_t> file);
+
+// encodeExportWavInto while the caller goes on, so that it can write the file's beginning while the
+// rest is still being encoded. `loop` and `file` must outlive the object, which waits for its pieces.
+class ExportWavEncoding {
+  public:
+    ExportWavEncoding(const Loop& loop, double mix, double output, std::span<std::uint8_t> file);
+    ~ExportWavEncoding();
+    ExportWavEncoding(const ExportWavEncoding&) = delete;
+    ExportWavEncoding& operator=(const ExportWavEncoding&) = delete;
+
+    // Returns once the file's first `bytes` bytes are final; meanwhile the caller encodes pieces
+    // that no helper has taken.
+    void awaitBytes(std::size_t bytes);
+    // For writeFileAtomically's `needed`, with the encoding as its context.
+    static void needed(void* encoding, std::size_t bytes) {
+        static_cast<ExportWavEncoding*>(encoding)->awaitBytes(bytes);
+    }
+    // Once every piece is done: the largest sample magnitude, as a fraction of full scale.
+    double peak();
+
+  private:
+    struct Pieces;
+    std::unique_ptr<Pieces> pieces_;
+};
 
 }  // namespace tl

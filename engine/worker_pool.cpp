@@ -200,6 +200,13 @@ void PoolGroup::runPieces() {
         task(context, i);
 }
 
+bool PoolGroup::runOne() {
+    const int i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count) return false;
+    task(context, i);
+    return true;
+}
+
 void PoolGroup::join() {
     if (joined) return;
     runPieces();

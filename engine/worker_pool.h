@@ -43,6 +43,9 @@ class PoolGroup {
 
     // Runs the pieces no helper has taken yet, then waits for those that helpers are running.
     void join();
+    // Runs the next piece no helper has taken yet, for a caller that waits for a piece meanwhile;
+    // false when every piece was handed out.
+    bool runOne();
     // Whether the group was queued for helpers (otherwise only its caller runs it).
     bool shared() const { return queuedForHelpers; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/audiofile/temp_folder.h"
 
 namespace {
@@ -24,6 +26,27 @@ TEST(AtomicFile, WritesReplacesAndRefuses) {
     ASSERT_TRUE(tl::writeFileAtomically(folder / "empty.wav", {}, false));
     EXPECT_TRUE(readBytes(folder / "empty.wav").empty());
     EXPECT_EQ(folder.entries().size(), 2u) << "no temporary file is left behind";
+}
+
+// The bytes are made only when the writer asks for them, so a write ahead of its request would
+// put zeros in the file.
+TEST(AtomicFile, AsksForTheBytesBeforeWritingThem) {
+    struct Maker {
+        std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(3 * 1048576 + 5, 0);
+        std::vector<std::size_t> asked;
+        static void make(void* context, std::size_t count) {
+            auto& m = *static_cast<Maker*>(context);
+            for (std::size_t i = m.asked.empty() ? 0 : m.asked.back(); i < count; ++i)
+                m.bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            m.asked.push_back(count);
+        }
+    } maker;
+    TempFolder folder;
+    ASSERT_TRUE(tl::writeFileAtomically(folder / "made.wav", maker.bytes, false, Maker::make, &maker));
+    EXPECT_EQ(readBytes(folder / "made.wav"), maker.bytes);
+    ASSERT_FALSE(maker.asked.empty());
+    EXPECT_TRUE(std::is_sorted(maker.asked.begin(), maker.asked.end()));
+    EXPECT_EQ(maker.asked.back(), maker.bytes.size());
 }
 
 TEST(AtomicFile, FailureLeavesNothing) {

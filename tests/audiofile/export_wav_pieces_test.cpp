@@ -66,8 +66,7 @@ TEST(ExportWavPieces, EqualOneWriterOverEveryLoopLength) {
     }
     loops.emplace_back("64 frames", loopOfFrames(64));
     loops.emplace_back("one piece and a frame", loopOfFrames(16 * 1024 + 1));
-    loops.emplace_back("heaviest",
-                       tl::renderTexture(testing_textures::heaviest(), tl::builtInSource(), 1));
+    loops.emplace_back("heaviest", tl::renderTexture(testing_textures::heaviest(), tl::builtInSource(), 1));
     for (const auto& [name, loop] : loops) {
         ASSERT_TRUE(loop) << name;
         for (const auto& [mix, output] : {std::pair{1.0, 0.78}, std::pair{0.4, 1.0}}) {
@@ -80,6 +79,31 @@ TEST(ExportWavPieces, EqualOneWriterOverEveryLoopLength) {
             EXPECT_TRUE(tl::encodeExportWav(*loop, mix, output) == expected.bytes) << name;
         }
     }
+}
+
+// A writer that waits for the bytes it reads finds them final, whether helpers encode them or,
+// without helpers, the waiting caller itself.
+TEST(ExportWavPieces, AwaitedBytesAreFinalWhileTheRestIsEncoded) {
+    const tl::PoolLease lease;
+    const int saved = tl::poolHelperLimit();
+    const tl::LoopRef loop = tl::renderTexture(testing_textures::styled(2, 8), tl::builtInSource(), 1);
+    ASSERT_TRUE(loop);
+    std::vector<std::uint8_t> expected(tl::exportWavBytes(*loop));
+    const double expectedPeak = tl::encodeExportWavInto(*loop, 0.4, 0.9, expected);
+    for (const int helpers : {saved, 0}) {
+        tl::setPoolHelperLimit(helpers);
+        std::vector<std::uint8_t> file(expected.size(), 0xA5);
+        tl::ExportWavEncoding encoding(*loop, 0.4, 0.9, file);
+        for (std::size_t bytes = 1;; bytes = std::min(file.size(), 3 * bytes + 40001)) {
+            encoding.awaitBytes(bytes);
+            ASSERT_TRUE(
+                std::equal(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(bytes), expected.begin()))
+                << bytes << " bytes with " << helpers << " helpers";
+            if (bytes == file.size()) break;
+        }
+        EXPECT_EQ(encoding.peak(), expectedPeak) << helpers;
+    }
+    tl::setPoolHelperLimit(saved);
 }
 
 TEST(ExportWavPieces, DitherCounterJumpsAheadAsTheWriterCounts) {

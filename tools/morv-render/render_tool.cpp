@@ -204,12 +204,13 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const tl::LoopRef loop = renderEdited(engine);
     if (!loop) return fail(exitFailed, "the texture could not be rendered");
     const double mix = engine.mix.load(), output = engine.output.load();
-    // Left uninitialised: the encoder writes every byte, in pieces on the helpers.
+    // Left uninitialised: the encoder writes every byte, in pieces on the helpers, while this thread
+    // writes the file's beginning.
     const std::size_t size = tl::exportWavBytes(*loop);
     const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
     tl::adviseLargePages(bytes.get(), size);
     const std::span<std::uint8_t> wav(bytes.get(), size);
-    const double peak = tl::encodeExportWavInto(*loop, mix, output, wav);
+    tl::ExportWavEncoding encoding(*loop, mix, output, wav);
     const std::string base = tl::exportFileName(loop->settings) + ".wav";
     const std::filesystem::path target =
         options.outputPath.value_or(std::filesystem::path(std::u8string(base.begin(), base.end())));
@@ -224,9 +225,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
             !tl::writeFileAtomically(*options.saveStatePath, state.bytes, true))
             return fail(exitFailed, "cannot write the state " + quoted(*options.saveStatePath));
     }
-    if (!tl::writeFileAtomically(target, wav, true))
+    if (!tl::writeFileAtomically(target, wav, true, tl::ExportWavEncoding::needed, &encoding))
         return fail(exitFailed, "cannot write " + quoted(target));
-    report(out, target, *loop, mix, output, peak);
+    report(out, target, *loop, mix, output, encoding.peak());
     if (options.saveStatePath) out << "Saved the state to " << utf8(*options.saveStatePath) << "\n";
     out.flush();
     return finish(exitOk);
