@@ -10,12 +10,12 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "editor/font_family_win.h"
 #include "editor/frame_win.h"
 #include "editor/layout.h"
 #include "editor/palette.h"
+#include "tests/editor/frame_pixels_win.h"
 
 namespace morvwin {
 namespace {
@@ -54,28 +54,11 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environm
 // One frame drawn into a 32-bit top-down bitmap.
 class Frame {
   public:
-    explicit Frame(const tl::Engine& engine) : pixels(static_cast<std::size_t>(frameWidth * frameHeight)) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = frameWidth;
-        info.bmiHeader.biHeight = -frameHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ previous = SelectObject(dc, bitmap);
+    explicit Frame(const tl::Engine& engine) {
         WaveCache cache;
         PaneLook look;
         look.hasSink = true;
-        drawFrame(dc, engine, cache, look);
-        GdiFlush();
-        const auto* words = static_cast<const std::uint32_t*>(bits);
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = words[i] & 0xFFFFFF;
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
+        drawFrame(bitmap.dc, engine, cache, look);
     }
     // Pixels inside the box, clear of its rounded corners, within `tolerance` of the colour in every channel.
     int count(const Rect& box, std::uint32_t rgb, int tolerance) const {
@@ -84,7 +67,7 @@ class Frame {
         for (int y = static_cast<int>(box.y) + corner; y < static_cast<int>(box.y + box.h) - corner; ++y)
             for (int x = static_cast<int>(box.x) + corner; x < static_cast<int>(box.x + box.w) - corner;
                  ++x) {
-                const std::uint32_t c = pixels[static_cast<std::size_t>(y * frameWidth + x)];
+                const std::uint32_t c = bitmap.at(x, y);
                 bool close = true;
                 for (int shift : {0, 8, 16})
                     close = close && std::abs(static_cast<int>((c >> shift) & 0xFF) -
@@ -95,7 +78,7 @@ class Frame {
     }
 
   private:
-    std::vector<std::uint32_t> pixels;
+    FramePixels bitmap;
 };
 
 TEST(EditorText, IsDrawnInTheVortelStyleAndDialValueBoxes) {

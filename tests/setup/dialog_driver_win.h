@@ -24,6 +24,10 @@ int runningChildren();
 
 std::vector<std::wstring> splitLines(const std::wstring& text);
 
+// The clipboard's text ("<clipboard busy>" when it cannot be opened), and emptying it.
+std::wstring clipboardText();
+void clearClipboard();
+
 // True once `condition` holds; false when it still did not after the time, which only ends a test
 // that would otherwise wait for ever.
 template <class Condition>

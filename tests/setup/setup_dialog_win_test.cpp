@@ -19,6 +19,8 @@
 
 namespace {
 
+using dialogtest::clearClipboard;
+using dialogtest::clipboardText;
 using dialogtest::DialogRun;
 using Lines = std::vector<std::wstring>;
 
@@ -84,26 +86,6 @@ BOOL recordShellCall(SHELLEXECUTEINFOW* info) {
 int indexOf(const Lines& lines, const std::wstring& line) {
     const auto at = std::find(lines.begin(), lines.end(), line);
     return at == lines.end() ? -1 : static_cast<int>(at - lines.begin());
-}
-
-std::wstring clipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr)) return L"<clipboard busy>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = chars;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void clearClipboard() {
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
 }
 
 // Known folders as the shell reports them, except `id`: with kind 10 the shell cannot resolve it,

@@ -17,6 +17,7 @@
 
 namespace {
 
+using dialogtest::clipboardText;
 using dialogtest::DialogRun;
 
 // The registry value `name` of the entry, or "<missing>".
@@ -78,19 +79,6 @@ HRESULT noCommonFiles(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* pat
         return E_FAIL;
     }
     return SHGetKnownFolderPath(id, flags, token, path);
-}
-
-std::wstring clipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr)) return L"<clipboard busy>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = chars;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
 }
 
 class Uninstall : public ::testing::Test {
