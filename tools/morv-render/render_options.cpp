@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/number_text.h"
+#include "tools/morv-render/tool_text.h"
 
 namespace render {
 namespace {
@@ -18,10 +19,6 @@ std::string canonical(const std::string& name) {
         out.push_back(c);
     }
     return out;
-}
-
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 std::optional<double> number(const std::string& text) {
@@ -44,7 +41,8 @@ std::optional<std::uint32_t> seedValue(const std::string& text) {
 
 // "A-B" (A up to B) or "A,B,C"; answers the error line.
 std::string readSeeds(const std::string& text, std::vector<std::uint32_t>& seeds) {
-    const std::string wrong = "--seeds must be A-B or a comma list of seeds from 1 to 999999, not \"" + text + "\"";
+    const std::string wrong =
+        "--seeds must be A-B or a comma list of seeds from 1 to 999999, not \"" + text + "\"";
     seeds.clear();
     const std::size_t dash = text.find('-');
     if (dash != std::string::npos && dash > 0) {
@@ -110,8 +108,7 @@ const std::map<std::string, Handler>& valueOptions() {
              o.seed = static_cast<std::uint32_t>(*n);
              return std::string();
          }},
-        {"--seeds",
-         [](RenderOptions& o, const std::string& v) { return readSeeds(v, o.seeds); }},
+        {"--seeds", [](RenderOptions& o, const std::string& v) { return readSeeds(v, o.seeds); }},
         {"--dial",
          [](RenderOptions& o, const std::string& v) {
              const std::size_t eq = v.find('=');

@@ -16,6 +16,7 @@
 #include "engine/renderer.h"
 #include "engine/worker_pool.h"
 #include "tools/morv-render/render_options.h"
+#include "tools/morv-render/tool_text.h"
 
 namespace render {
 namespace {
@@ -46,19 +47,6 @@ class MemoryOutput final : public tl::OutputStream {
     }
     std::vector<std::uint8_t> bytes;
 };
-
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-// The path in double quotes, for error lines.
-std::string quoted(const std::filesystem::path& path) {
-    std::string text = "\"";
-    text += utf8(path);
-    text += '"';
-    return text;
-}
 
 // An editor command (a style or a length button) applied with history, as a click does.
 void runButton(tl::Engine& engine, std::int32_t id) {
@@ -117,9 +105,8 @@ void report(std::ostream& out, const std::filesystem::path& written, const tl::L
     out << "Wrote " << utf8(written) << "\n";
     out << "Loop: " << s.barCount << " bars, " << tl::fixedText(frames / tl::renderRate, 3) << " s, "
         << loop.frames.size() << " frames at 48000 Hz\n";
-    out << "Peak: "
-        << (peak > 0.0 ? tl::fixedText(20.0 * std::log10(peak), 2) + " dBFS" : std::string("silent")) << " ("
-        << tl::fixedText(peak, 6) << ")\n";
+    out << "Peak: " << peakText(peak) << (peak > 0.0 ? " dBFS" : "") << " (" << tl::fixedText(peak, 6)
+        << ")\n";
     out << "Sample: " << loop.source->name << ", " << loop.source->frames.size() << " frames\n";
     out << "Style: " << tl::styleNames[static_cast<std::size_t>(s.style)] << ", tempo "
         << tl::fixedText(s.tempo, 2) << " BPM, seed " << s.seed << "\n";
@@ -150,8 +137,8 @@ tl::LoopRef renderEdited(const tl::Engine& engine) {
     }
 }
 
-int renderSeeds(tl::Engine& engine, const RenderOptions& options, const ToolConsole& console, std::ostream& out,
-                std::ostream& err) {
+int renderSeeds(tl::Engine& engine, const RenderOptions& options, const ToolConsole& console,
+                std::ostream& out, std::ostream& err) {
     SeedBatch batch;
     {
         const std::lock_guard guard(engine.lock);

@@ -11,12 +11,13 @@
 #include "audiofile/export_name.h"
 #include "audiofile/export_wav.h"
 #include "engine/edits.h"
-#include "engine/patterns.h"
 #include "engine/number_text.h"
+#include "engine/patterns.h"
 #include "engine/renderer.h"
 #include "engine/worker_pool.h"
 #include "tools/morv-render/render_tool.h"
 #include "tools/morv-render/seams.h"
+#include "tools/morv-render/tool_text.h"
 
 namespace render {
 
@@ -25,27 +26,6 @@ BatchWrite batchFileWrite = tl::writeFileAtomically;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path pathOf(const std::string& utf8Text) {
-    return std::filesystem::path(std::u8string(utf8Text.begin(), utf8Text.end()));
-}
-
-// The path in double quotes, for error lines.
-std::string quoted(const std::filesystem::path& path) {
-    std::string text = "\"";
-    text += utf8(path);
-    text += '"';
-    return text;
-}
-
-std::string peakText(double peak) {
-    return peak > 0.0 ? tl::fixedText(20.0 * std::log10(peak), 2) : std::string("silent");
-}
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -97,7 +77,8 @@ std::vector<std::uint8_t> indexFile(const std::vector<PlannedFile>& files, const
                                         std::to_string(s.barCount), tl::fixedText(s.tempo, 2),
                                         std::to_string(s.seed)};
         for (const float v : s.dials) row.push_back(tl::fixedText(static_cast<double>(v), 3));
-        row.insert(row.end(), {tl::fixedText(batch.mix, 3), tl::fixedText(batch.output, 3), peakText(f.peak)});
+        row.insert(row.end(),
+                   {tl::fixedText(batch.mix, 3), tl::fixedText(batch.output, 3), peakText(f.peak)});
         appendRow(text, row);
     }
     return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -117,8 +98,8 @@ class BatchProgress {
         if (console_.progressLine)
             show();
         else
-            out_ << "Wrote " << file.name << " (peak " << peakText(file.peak) << (file.peak > 0.0 ? " dBFS)" : ")")
-                 << std::endl;
+            out_ << "Wrote " << file.name << " (peak " << peakText(file.peak)
+                 << (file.peak > 0.0 ? " dBFS)" : ")") << std::endl;
     }
 
     void end() {
@@ -128,7 +109,8 @@ class BatchProgress {
   private:
     void show() {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-        const double left = done_ == 0 ? 0.0 : elapsed * static_cast<double>(total_ - done_) / static_cast<double>(done_);
+        const double left =
+            done_ == 0 ? 0.0 : elapsed * static_cast<double>(total_ - done_) / static_cast<double>(done_);
         err_ << "\r" << done_ << "/" << total_ << " files, " << tl::fixedText(elapsed, 1) << " s elapsed, "
              << (done_ == 0 ? std::string("?") : tl::fixedText(left, 1)) << " s left   " << std::flush;
     }
@@ -175,15 +157,16 @@ struct BatchPieces {
     void writeFile(PlannedFile& file) {
         if (stopping()) return;
         const tl::LoopRef loop = tl::renderTextureOnThisThread(file.settings, batch.source, 1);
-        if (!loop) return fail("the texture of seed " + std::to_string(file.settings.seed) +
-                               " could not be rendered");
+        if (!loop)
+            return fail("the texture of seed " + std::to_string(file.settings.seed) +
+                        " could not be rendered");
         const std::size_t size = tl::exportWavBytes(*loop);
         const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);  // every byte is written
         const std::span<std::uint8_t> wav(bytes.get(), size);
         file.peak = tl::encodeExportWavInto(*loop, batch.mix, batch.output, wav);
         if (stopping()) return;
         if (!batchFileWrite(batch.folder / pathOf(file.name), wav, false))
-            return fail("cannot write \"" + utf8(batch.folder / pathOf(file.name)) + "\"");
+            return fail("cannot write " + quoted(batch.folder / pathOf(file.name)));
         file.written = true;
         progress.fileWritten(file);
     }
@@ -223,7 +206,7 @@ int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostrea
     std::error_code ec;
     std::filesystem::create_directories(batch.folder, ec);
     if (ec || !std::filesystem::is_directory(batch.folder, ec))
-        return fail("cannot create the folder \"" + utf8(batch.folder) + "\"; nothing was written");
+        return fail("cannot create the folder " + quoted(batch.folder) + "; nothing was written");
 
     BatchProgress progress(files.size(), console, out, err);
     BatchPieces pieces{batch, files, console, progress, {}, {}, {}};
@@ -232,7 +215,7 @@ int runSeedBatch(const SeedBatch& batch, const ToolConsole& console, std::ostrea
     if (!pieces.failure.empty()) return fail(pieces.failure + "; " + writtenList(files));
     if (pieces.stopping()) return fail("interrupted; " + writtenList(files));
     if (!batchFileWrite(batch.folder / "index.csv", indexFile(files, batch), false))
-        return fail("cannot write \"" + utf8(batch.folder / "index.csv") + "\"; " + writtenList(files));
+        return fail("cannot write " + quoted(batch.folder / "index.csv") + "; " + writtenList(files));
     out << "Wrote " << files.size() << " files and index.csv to " << utf8(batch.folder) << "\n";
     return exitOk;
 }
