@@ -53,6 +53,9 @@ void writeIfMissing(const std::wstring& target, const Payload& payload, std::vec
 void ensureDirectory(const std::wstring& path, std::vector<std::wstring>& created,
                      const BeforeChange& check = {});
 
+// Whether two names or paths are the same to Windows: ordinal, in any case.
+bool sameFileName(const wchar_t* a, const wchar_t* b);
+
 // True when D holds exactly one entry, named `name` in any case and not a link; never fails.
 bool holdsOnly(const std::wstring& directory, const std::wstring& name);
 

@@ -4,6 +4,10 @@
 
 namespace repair {
 
+bool sameFileName(const wchar_t* a, const wchar_t* b) {
+    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
 bool holdsOnly(const std::wstring& directory, const std::wstring& name) {
     return holdsExactly(directory, {name.c_str()});
 }
@@ -18,8 +22,7 @@ bool holdsExactly(const std::wstring& directory, std::initializer_list<const wch
         if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
         ++seen;
         bool known = false;
-        for (const wchar_t* name : names)
-            known = known || CompareStringOrdinal(entry.cFileName, -1, name, -1, TRUE) == CSTR_EQUAL;
+        for (const wchar_t* name : names) known = known || sameFileName(entry.cFileName, name);
         good = known && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     } while (good && FindNextFileW(search, &entry));
     const bool ended = good && GetLastError() == ERROR_NO_MORE_FILES;

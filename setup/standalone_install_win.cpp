@@ -106,10 +106,6 @@ bool shortcutCreated(const StandaloneLocation& location) {
     }
 }
 
-bool sameText(const std::wstring& expected, const wchar_t* actual) {
-    return CompareStringOrdinal(expected.c_str(), -1, actual, -1, TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 bool isOwnShortcut(const StandaloneLocation& location, const std::wstring& path) {
@@ -128,9 +124,10 @@ bool isOwnShortcut(const StandaloneLocation& location, const std::wstring& path)
            SUCCEEDED(link.pointer->GetWorkingDirectory(folder, MAX_PATH)) &&
            SUCCEEDED(link.pointer->GetIconLocation(icon, MAX_PATH, &iconIndex)) &&
            SUCCEEDED(link.pointer->GetArguments(arguments, MAX_PATH)) &&
-           SUCCEEDED(link.pointer->GetDescription(description, MAX_PATH)) && sameText(location.exe, target) &&
-           sameText(location.app, folder) && sameText(location.exe, icon) && iconIndex == 0 &&
-           arguments[0] == L'\0' && std::wstring(description) == shortcutDescription;
+           SUCCEEDED(link.pointer->GetDescription(description, MAX_PATH)) &&
+           sameFileName(location.exe.c_str(), target) && sameFileName(location.app.c_str(), folder) &&
+           sameFileName(location.exe.c_str(), icon) && iconIndex == 0 && arguments[0] == L'\0' &&
+           std::wstring(description) == shortcutDescription;
 }
 
 StandaloneLocation standaloneLocation() {

@@ -63,7 +63,8 @@ std::vector<std::uint8_t> fileBytes(const std::wstring& path) {
     DWORD read = 0;
     const bool sized = GetFileSizeEx(file, &size) && size.QuadPart <= 0x7FFFFFFF;
     if (sized) bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    const bool whole = sized && ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+    const bool whole = sized &&
+                       ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
                        read == bytes.size();
     CloseHandle(file);
     if (!whole) throw Failure{FileUnreadable, path};
@@ -81,7 +82,7 @@ void registerUninstall() {
         ensureDirectory(*folder, created);
     const std::wstring copy = keptSetupPath();
     const std::wstring own = ownProgramPath();
-    if (CompareStringOrdinal(copy.c_str(), -1, own.c_str(), -1, TRUE) != CSTR_EQUAL) {
+    if (!sameFileName(copy.c_str(), own.c_str())) {
         const std::vector<std::uint8_t> image = fileBytes(own);
         std::vector<std::wstring> written;
         writeIfMissing(copy, Payload{image.data(), static_cast<std::uint32_t>(image.size())}, written);

@@ -37,21 +37,17 @@ Removal removeShortcut(const StandaloneLocation& location, const std::wstring& p
     return Removal::Removed;
 }
 
-bool samePath(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 // A running program cannot be deleted, but it can be moved: the copy the entry started leaves the
 // program's folder for the temporary folder, where Windows' clean-up removes it.
 void removeSetupCopy(const LogLine& log) {
     const std::wstring copy = keptSetupPath();
     if (pathKind(copy) == PathKind::Missing) return;
-    if (pathKind(copy) == PathKind::File && samePath(copy, ownProgramPath())) {
+    if (pathKind(copy) == PathKind::File && sameFileName(copy.c_str(), ownProgramPath().c_str())) {
         wchar_t folder[MAX_PATH + 1] = {};
         const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-        const std::wstring moved = std::wstring(folder, length) + L"MORV-Setup-104-" + uniqueToken() + L".exe";
-        if (length == 0 || !MoveFileExW(copy.c_str(), moved.c_str(), 0))
-            throw Failure{MoveFailed, copy};
+        const std::wstring moved =
+            std::wstring(folder, length) + L"MORV-Setup-104-" + uniqueToken() + L".exe";
+        if (length == 0 || !MoveFileExW(copy.c_str(), moved.c_str(), 0)) throw Failure{MoveFailed, copy};
         log(setupCopyMovedPrefix + moved);
         return;
     }
